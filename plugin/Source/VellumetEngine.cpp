@@ -1,0 +1,444 @@
+#include "VellumetEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vellumet
+{
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+double clampd (double x, double lo, double hi) noexcept
+{
+    return x < lo ? lo : (x > hi ? hi : x);
+}
+
+bool isBlackKey (int note) noexcept
+{
+    switch (note % 12)
+    {
+        case 1: case 3: case 6: case 8: case 10: return true;
+        default: return false;
+    }
+}
+
+void buildSetRecord (SetRecord& s, const SetData& data) noexcept
+{
+    s = SetRecord {};
+    s.hits = data.hits;
+    s.count = data.count;
+    for (int i = 0; i < data.count; ++i)
+    {
+        const Hit& hit = data.hits[i];
+        double* range = hit.open ? s.ro : s.rd;
+        if (hit.open && s.nOpen < 32)
+            s.open[s.nOpen++] = i;
+        else if (! hit.open && s.nDamp < 32)
+            s.damp[s.nDamp++] = i;
+        range[0] = std::min (range[0], hit.db);
+        range[1] = std::max (range[1], hit.db);
+    }
+}
+} // namespace
+
+Engine::Engine()
+{
+    for (int i = 0; i < kParamCount; ++i)
+        p[i] = kParams[i].def;
+    for (int s = 0; s < kSets; ++s)
+        buildSetRecord (sets[s], table::sets[s]);
+    init (48000.0, kMaxBlock);
+}
+
+void Engine::init (double sampleRate, int) noexcept
+{
+    // A rate that is not a positive number would poison every coefficient.
+    sr = (sampleRate > 0.0 && std::isfinite (sampleRate)) ? sampleRate : 48000.0;
+    for (int i = 0; i < kParamCount; ++i)
+        p[i] = kParams[i].def;
+    for (auto& voice : v)
+        voice.reset();
+    for (auto& l : last)
+        l[0] = l[1] = -1;
+    bendV = 0;
+    lastNote = -1;
+    lastHit = -1;
+    lastDrum = 3;
+    load = 0;
+    nAct = nOsc = 0;
+    seed = 7;
+    prepareBands();
+}
+
+void Engine::setParam (int index, double value) noexcept
+{
+    // NaN cannot be clamped into a range; keeping the old value is the safe reading.
+    if (index < 0 || index >= kParamCount || std::isnan (value))
+        return;
+    p[index] = clampd (value, kParams[index].min, kParams[index].max);
+}
+
+void Engine::setParam (const char* name, double value) noexcept
+{
+    setParam (paramIndex (name), value);
+}
+
+void Engine::bend (double value) noexcept
+{
+    if (! std::isnan (value))
+        bendV = clampd (value, -1.0, 1.0);
+}
+
+double Engine::bendFactor() const noexcept
+{
+    return std::pow (2.0, bendV * p[pBendRange] / 12.0);
+}
+
+double Engine::rnd() noexcept
+{
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed / 4294967296.0;
+}
+
+int Engine::choose (int set, const int* list, int count, double target, int kind) noexcept
+{
+    if (count <= 0)
+        return last[set][kind] = -1;
+
+    const Hit* hits = sets[set].hits;
+    const double reach = 1.0 + 4.0 * p[pVary];
+
+    int nearest = list[0];
+    double nearestDist = std::abs (hits[list[0]].db - target);
+    for (int i = 1; i < count; ++i)
+    {
+        const double d = std::abs (hits[list[i]].db - target);
+        if (d < nearestDist)
+        {
+            nearestDist = d;
+            nearest = list[i];
+        }
+    }
+
+    int candidates[32];
+    int nCand = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int h = list[i];
+        if (std::abs (hits[h].db - target) <= nearestDist + reach && (h != last[set][kind] || count == 1))
+            candidates[nCand++] = h;
+    }
+
+    int chosen = nearest;
+    if (nCand > 0)
+    {
+        const double u = rnd();
+        chosen = candidates[static_cast<int> (std::floor (u * nCand)) % nCand];
+    }
+    return last[set][kind] = chosen;
+}
+
+Voice& Engine::pickVoice() noexcept
+{
+    for (auto& voice : v)
+        if (! voice.active)
+            return voice;
+
+    int best = 0;
+    double bestScore = 0;
+    for (int i = 0; i < NV; ++i)
+    {
+        const double score = v[i].g * v[i].peak * std::exp (-v[i].age / sr);
+        if (i == 0 || score < bestScore)
+        {
+            best = i;
+            bestScore = score;
+        }
+    }
+    return v[best];
+}
+
+void Engine::noteOn (int note, double velocity, int forcedHit) noexcept
+{
+    if (note < kDrumLo[0] || note > kTopNote)
+        return;
+
+    double m = isBlackKey (note) ? 1.0 : p[pMute];
+    const int d = drumFor (note);
+    const DrumRow& D = kDrums[d];
+    const int S = D.set;
+    const SetRecord& set = sets[S];
+
+    chokeDrum (d, m);
+    Voice& voice = pickVoice();
+
+    // Velocity 0 (or anything unusable) plays as the softest hit.
+    const double vel = velocity >= 0.01 ? std::min (velocity, 1.0) : 0.01;
+    const double vc = std::pow (vel, std::pow (2.0, (0.5 - p[pVelCurve]) * 2.0));
+    const double down = 20.0 * std::log10 (vc) * 1.5;
+
+    int hO = choose (S, set.open, set.nOpen, set.ro[1] + down, 0);
+    int hD = choose (S, set.damp, set.nDamp, set.rd[1] + down, 1);
+    double gO = hO < 0 ? 0.0 : std::pow (10.0, clampd (set.ro[1] + down - set.hits[hO].db, -40.0, 3.0) / 20.0);
+    double gD = hD < 0 ? 0.0 : std::pow (10.0, clampd (set.rd[1] + down - set.hits[hD].db, -40.0, 3.0) / 20.0);
+
+    const bool forced = forcedHit >= 0 && forcedHit < set.count;
+    if (forced)
+    {
+        if (set.hits[forcedHit].open)
+        {
+            hO = forcedHit;
+            gO = 1.0;
+            m = 0.0;
+        }
+        else
+        {
+            hD = forcedHit;
+            gD = 1.0;
+            m = 1.0;
+        }
+    }
+
+    const double s = std::pow (2.0, -D.st / 12.0);
+    const double r = std::pow (2.0, (p[pTune] + p[pDtune0 + d]) / 12.0) / s;
+    const double level = std::pow (10.0, D.trim / 20.0);
+
+    const double w[2] = { (1.0 - m) * gO * level, m * gD * level };
+    const Hit* hits[2] = { hO < 0 ? nullptr : &set.hits[hO], hD < 0 ? nullptr : &set.hits[hD] };
+
+    voice.h[0] = hO;
+    voice.h[1] = hD;
+    voice.w[0] = w[0];
+    voice.w[1] = w[1];
+    voice.drum = d;
+    voice.H = set.hits;
+
+    voice.mStart = static_cast<int> (std::floor (table::TS * sr / r + 0.5));
+    voice.mXf = std::max (1, static_cast<int> (std::floor (table::XF * sr / r + 0.5)));
+    voice.n = 0;
+    voice.cf = bendFactor();
+
+    double ts[2];
+    ringTimeScales (S, m, s, ts);
+    if (forced)
+        ts[0] = ts[1] = 1.0;
+
+    setUpRing (voice, hits, w, ts, r);
+    setUpLateNoise (voice, hits, w, r, m, kHand[S]);
+    setUpStrike (voice, hits, w, r);
+
+    double peak = 0;
+    for (int o = 0; o < Voice::kSlots; ++o)
+        peak += voice.env[o];
+    voice.peak = peak + w[0] + w[1];
+    voice.g = 1;
+    voice.gT = 1;
+    voice.gk = 0;
+    voice.age = 0;
+    voice.active = true;
+
+    lastNote = note;
+    lastHit = m < 0.5 ? hO : hD;
+    lastDrum = d;
+}
+
+void Engine::setUpRing (Voice& voice, const Hit* hits[2], const double w[2], const double ts[2], double r) noexcept
+{
+    const double cf = voice.cf;
+    for (int j = 0; j < 2; ++j)
+    {
+        const Hit* hit = hits[j];
+        const int count = (hit != nullptr && w[j] >= 1e-6) ? hit->ring.count : 0;
+        for (int i = 0; i < kMaxModes; ++i)
+        {
+            const int o = j * kMaxModes + i;
+            voice.env[o] = 0;
+            if (i >= count)
+                continue;
+            const double wb = 2.0 * kPi * hit->ring.f[i] * r / sr;
+            if (1.2 * wb >= 0.9 * kPi)
+                continue;
+            const double T = std::max (hit->ring.T[i] * ts[j], 0.01);
+            const double rr = std::exp (-6.9 / (T * sr));
+            const double a = hit->ring.ar[i] * w[j];
+            const double b = hit->ring.ai[i] * w[j];
+            const double wr = wb * cf;
+            voice.wB[o] = wb;
+            voice.rr[o] = rr;
+            voice.c[o] = 2.0 * rr * std::cos (wr);
+            voice.r2[o] = rr * rr;
+            voice.y1[o] = a;
+            voice.y2[o] = (a * std::cos (wr) + b * std::sin (wr)) / rr;
+            voice.env[o] = std::sqrt (a * a + b * b);
+            voice.rb[o] = std::pow (rr, 128.0);
+        }
+    }
+}
+
+void Engine::retune (Voice& voice, double cf) noexcept
+{
+    voice.cf = cf;
+    for (int o = 0; o < Voice::kSlots; ++o)
+    {
+        if (voice.env[o] != 0)
+            voice.c[o] = 2.0 * voice.rr[o] * std::cos (voice.wB[o] * cf);
+        if (voice.eOn[o])
+            voice.ec[o] = 2.0 * voice.err[o] * std::cos (voice.ewB[o] * cf);
+    }
+}
+
+int Engine::ringBlock (Voice& voice, int n, const double* G) noexcept
+{
+    const double done = voice.n;
+    const int ms = voice.mStart;
+    const int mx = voice.mXf;
+    const int first = static_cast<int> (std::max (0.0, ms - done));
+
+    // The hand-over fade is the same for every mode: fold it into the gain once.
+    double* W = fadeBuf;
+    for (int i = first; i < n; ++i)
+    {
+        const double t = done + i - ms;
+        const double F = t < mx ? 0.5 - 0.5 * std::cos (kPi * t / mx) : 1.0;
+        W[i] = F * G[i];
+    }
+
+    int live = 0;
+    for (int o = 0; o < Voice::kSlots; ++o)
+    {
+        if (voice.env[o] == 0)
+            continue;
+        double y1 = voice.y1[o], y2 = voice.y2[o];
+        const double c = voice.c[o], r2 = voice.r2[o];
+        for (int i = first; i < n; ++i)
+        {
+            buf[i] += y1 * W[i];
+            const double y = c * y1 - r2 * y2;
+            y2 = y1;
+            y1 = y;
+        }
+        voice.y1[o] = y1;
+        voice.y2[o] = y2;
+        voice.env[o] *= std::pow (voice.rb[o], (n - first) / 128.0);
+        if (voice.env[o] < 1e-6)
+            voice.env[o] = 0;
+        else
+            ++live;
+    }
+    return live;
+}
+
+void Engine::process (float* left, float* right, int n) noexcept
+{
+    if (left == nullptr || n <= 0)
+        return;
+    n = std::min (n, kMaxBlock);
+
+    const double sp = p[pStrike];
+    const double cf = bendFactor();
+    const double out = 2.0 * p[pVol] * p[pVol];
+    for (int d = 0; d < kDrumCount; ++d)
+    {
+        const double theta = (clampd (p[pPan] + p[pDpan0 + d], -1.0, 1.0) + 1.0) * kPi / 4.0;
+        GL[d] = std::cos (theta) * std::sqrt (2.0) * out;
+        GR[d] = std::sin (theta) * std::sqrt (2.0) * out;
+    }
+
+    std::fill (left, left + n, 0.0f);
+    if (right != nullptr)
+        std::fill (right, right + n, 0.0f);
+
+    int act = 0, osc = 0;
+    for (auto& voice : v)
+    {
+        if (! voice.active)
+            continue;
+        ++act;
+        std::fill (buf, buf + n, 0.0);
+
+        double* G = gainBuf;
+        if (voice.gk != 0)
+        {
+            double g = voice.g;
+            for (int i = 0; i < n; ++i)
+            {
+                g += (voice.gT - g) * voice.gk;
+                G[i] = g;
+            }
+        }
+        else
+        {
+            std::fill (G, G + n, voice.g);
+        }
+
+        if (voice.cf != cf)
+            retune (voice, cf);
+
+        int live = strikeBlock (voice, n, G, sp) ? 1 : 0;
+
+        if (voice.n + n > voice.mStart)
+        {
+            const int modes = ringBlock (voice, n, G);
+            live += modes;
+            osc += modes;
+        }
+        else
+        {
+            ++live;
+        }
+
+        if (voice.lOn && lateNoise (voice, n, G))
+            ++live;
+
+        if (voice.gk != 0)
+        {
+            voice.g = G[n - 1];
+            if (std::abs (voice.g - voice.gT) < 1e-4)
+            {
+                voice.g = voice.gT;
+                voice.gk = 0;
+            }
+        }
+        if (voice.g < 1e-3)
+            live = 0;
+
+        voice.n += n;
+        voice.age += n;
+        if (live == 0)
+            voice.active = false;
+
+        const double gl = GL[voice.drum];
+        for (int i = 0; i < n; ++i)
+            left[i] += static_cast<float> (buf[i] * gl);
+        if (right != nullptr)
+        {
+            const double gr = GR[voice.drum];
+            for (int i = 0; i < n; ++i)
+                right[i] += static_cast<float> (buf[i] * gr);
+        }
+    }
+    nAct = act;
+    nOsc = osc;
+}
+
+void Engine::panic() noexcept
+{
+    for (auto& voice : v)
+        voice.active = false;
+}
+
+void Engine::getViz (double* out) const noexcept
+{
+    out[0] = nAct;
+    out[1] = nOsc;
+    out[2] = lastNote;
+    out[3] = load;
+    out[4] = lastHit;
+    out[5] = p[pMute];
+    out[6] = lastDrum;
+    out[7] = 0;
+}
+} // namespace vellumet

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "VellumetParams.h"
+#include "VellumetTable.h"
+
+#include <cstdint>
+
+namespace vellumet
+{
+// One sounding hit: a fitted hit of each kind, each as ring modes, strike
+// modes, strike noise and late noise. Slot j * 64 + i holds mode i of hit j
+// (0 the first kind, 1 the second); noise slots are k * 6 + band.
+struct Voice
+{
+    static constexpr int kSlots = 2 * kMaxModes;
+    static constexpr int kNoise = 2 * kBands;
+
+    bool active = false;
+    double age = 0;
+    int drum = 3;
+    const Hit* H = nullptr;
+    int h[2] = { -1, -1 };
+    double w[2] = { 0, 0 };
+
+    // The ring.
+    alignas (64) double c[kSlots] {};
+    alignas (64) double r2[kSlots] {};
+    alignas (64) double wB[kSlots] {};
+    alignas (64) double rr[kSlots] {};
+    alignas (64) double y1[kSlots] {};
+    alignas (64) double y2[kSlots] {};
+    alignas (64) double env[kSlots] {};
+    alignas (64) double rb[kSlots] {};
+
+    double n = 0;
+    int mStart = 0;
+    int mXf = 1;
+    double g = 1, gT = 1, gk = 0;
+    double peak = 0;
+    double cf = 1;
+
+    // The strike's modes and noise.
+    alignas (64) double ec[kSlots] {};
+    alignas (64) double er2[kSlots] {};
+    alignas (64) double ewB[kSlots] {};
+    alignas (64) double err[kSlots] {};
+    alignas (64) double ey1[kSlots] {};
+    alignas (64) double ey2[kSlots] {};
+    bool eOn[kSlots] {};
+    double nz[4 * kBands] {};
+    double ne[kNoise] {}, nTl[kNoise] {}, nTe[kNoise] {}, nPk[kNoise] {},
+           nT0[kNoise] {}, nRise[kNoise] {}, nD[kNoise] {};
+
+    // The late noise.
+    double lz[4 * kBands] {};
+    double lE[kNoise] {}, lD[kNoise] {};
+    bool lOn = false;
+
+    void reset() noexcept { *this = Voice {}; }
+};
+
+// Per-set lists built once from the table.
+struct SetRecord
+{
+    const Hit* hits = nullptr;
+    int count = 0;
+    int open[32] {};
+    int nOpen = 0;
+    int damp[32] {};
+    int nDamp = 0;
+    double ro[2] { 1e9, -1e9 };  // lowest, highest db of the first kind
+    double rd[2] { 1e9, -1e9 };  // the same for the second kind
+};
+
+class Engine
+{
+public:
+    static constexpr int NV = 16;
+    static constexpr int kMaxBlock = 4096;
+    static constexpr int VIZ_SIZE = 8;
+
+    Engine();
+
+    // Prepares for a sample rate and resets everything, parameters included.
+    void init (double sampleRate, int maxBlock = kMaxBlock) noexcept;
+
+    // Clamped into the row's range; an unknown key is ignored.
+    void setParam (int index, double value) noexcept;
+    void setParam (const char* name, double value) noexcept;
+    double getParam (int index) const noexcept { return p[index]; }
+
+    void bend (double value) noexcept;
+    double bendFactor() const noexcept;
+
+    // forcedHit >= 0 plays that hit of the instrument's set as fitted (gain 1,
+    // its own kind only, time scales 1); used to measure the table's levels.
+    void noteOn (int note, double velocity, int forcedHit = -1) noexcept;
+
+    // Overwrites n (1 to 4096) samples; without a right buffer only left is written.
+    void process (float* left, float* right, int n) noexcept;
+
+    void panic() noexcept;
+    void getViz (double* out) const noexcept;
+
+    // Read-only views for tests and tools.
+    double sampleRate() const noexcept { return sr; }
+    std::uint32_t randomState() const noexcept { return seed; }
+    const Voice& voice (int i) const noexcept { return v[i]; }
+    const SetRecord& setRecord (int s) const noexcept { return sets[s]; }
+    int lastChoice (int set, int kind) const noexcept { return last[set][kind]; }
+    double bandGain (int b) const noexcept { return nbG[b]; }
+    const double* bandCoefficients (int b) const noexcept { return nbC[b]; }
+
+private:
+    double rnd() noexcept;
+    int choose (int set, const int* list, int count, double target, int kind) noexcept;
+    Voice& pickVoice() noexcept;
+
+    void chokeDrum (int drum, double m) noexcept;
+    void ringTimeScales (int set, double m, double s, double ts[2]) const noexcept;
+    void setUpRing (Voice&, const Hit* hits[2], const double w[2], const double ts[2], double r) noexcept;
+    void setUpLateNoise (Voice&, const Hit* hits[2], const double w[2], double r, double m, bool hand) noexcept;
+    void setUpStrike (Voice&, const Hit* hits[2], const double w[2], double r) noexcept;
+    void prepareBands() noexcept;
+
+    // Each adds its part to buf and returns whether it is still sounding.
+    bool strikeBlock (Voice&, int n, const double* G, double sp) noexcept;
+    int ringBlock (Voice&, int n, const double* G) noexcept;  // live modes, or 1 before the ring starts
+    bool lateNoise (Voice&, int n, const double* G) noexcept;
+    void retune (Voice&, double cf) noexcept;
+
+    double p[kParamCount];
+    double load = 0;
+    int nAct = 0, nOsc = 0;
+    int lastNote = -1, lastHit = -1, lastDrum = 3;
+    double sr = 48000;
+    std::uint32_t seed = 7;
+    Voice v[NV];
+    SetRecord sets[kSets];
+    int last[kSets][2];
+    double bendV = 0;
+    double nDs = 0;
+    double nbC[kBands][5] {};
+    double nbG[kBands] {};
+    alignas (64) double buf[kMaxBlock] {};
+    alignas (64) double gainBuf[kMaxBlock] {};  // the voice's gain per sample
+    alignas (64) double fadeBuf[kMaxBlock] {};  // gain times a fade, per sample
+    double GL[kDrumCount] {}, GR[kDrumCount] {};
+};
+} // namespace vellumet

@@ -1,0 +1,107 @@
+#include "DryRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace vellumet;
+
+namespace
+{
+TimedMessage msg (std::int64_t sample, std::uint8_t a, std::uint8_t b, std::uint8_t c)
+{
+    TimedMessage m;
+    m.sample = sample;
+    m.bytes[0] = a;
+    m.bytes[1] = b;
+    m.bytes[2] = c;
+    m.size = 3;
+    return m;
+}
+
+std::vector<float> channel (const std::vector<float>& interleaved, int ch)
+{
+    std::vector<float> out;
+    for (size_t i = size_t (ch); i < interleaved.size(); i += 2)
+        out.push_back (interleaved[i]);
+    return out;
+}
+} // namespace
+
+TEST (DryRender, NotesActAtTheirExactSample)
+{
+    RenderJob job;
+    job.block = 512;
+    job.length = 1024;
+    job.messages = { msg (100, 0x90, 53, 100), msg (612, 0x99, 60, 127) };
+    const auto left = channel (renderDry (job), 0);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ (left[size_t (i)], 0.0f) << i;
+    EXPECT_NE (left[100], 0.0f);
+
+    // The same as driving the engine by hand: 100, 412, then 100 + 412.
+    auto e = std::make_unique<Engine>();
+    e->init (48000, 512);
+    std::vector<float> l (1024), r (1024);
+    e->process (l.data(), r.data(), 100);
+    e->noteOn (53, double (100 * (1.0f / 127.0f)));
+    e->process (l.data() + 100, r.data() + 100, 412);
+    e->process (l.data() + 512, r.data() + 512, 100);
+    e->noteOn (60, 1.0);
+    e->process (l.data() + 612, r.data() + 612, 412);
+    EXPECT_EQ (left, l);
+}
+
+TEST (DryRender, LongBlocksRenderInPiecesOf4096)
+{
+    RenderJob job;
+    job.block = 10000;
+    job.length = 10000;
+    job.messages = { msg (0, 0x90, 72, 127) };
+    const auto left = channel (renderDry (job), 0);
+
+    auto e = std::make_unique<Engine>();
+    e->init (48000, 10000);
+    e->noteOn (72, 1.0);
+    std::vector<float> l (10000), r (10000);
+    e->process (l.data(), r.data(), 4096);
+    e->process (l.data() + 4096, r.data() + 4096, 4096);
+    e->process (l.data() + 8192, r.data() + 8192, 1808);
+    EXPECT_EQ (left, l);
+}
+
+TEST (DryRender, ControllerAndBendMapping)
+{
+    auto e = std::make_unique<Engine>();
+    float wheel = -1;
+    const std::uint8_t cc1[] = { 0xb3, 1, 127 };
+    EXPECT_TRUE (applyMidi (*e, cc1, 3, wheel));
+    EXPECT_EQ (wheel, 1.0f);
+    EXPECT_EQ (e->getParam (pMute), 1.0);
+
+    const struct { int lsb, msb; double value; } bends[] = {
+        { 0, 0, -1.0 }, { 0, 64, 0.0 }, { 127, 127, 0.9998779296875 },
+    };
+    for (const auto& b : bends)
+    {
+        const std::uint8_t m[] = { 0xe5, std::uint8_t (b.lsb), std::uint8_t (b.msb) };
+        applyMidi (*e, m, 3, wheel);
+        EXPECT_EQ (e->bendFactor(), std::pow (2.0, b.value * 2 / 12)) << b.value;
+    }
+
+    for (std::uint8_t controller : { 120, 123 })
+    {
+        const std::uint8_t on[] = { 0x90, 53, 100 }, off[] = { 0xb0, controller, 0 };
+        applyMidi (*e, on, 3, wheel);
+        EXPECT_TRUE (e->voice (0).active);
+        applyMidi (*e, off, 3, wheel);
+        EXPECT_FALSE (e->voice (0).active) << int (controller);
+    }
+    // Sustain, aftertouch, velocity-0 note-ons and note-offs change nothing.
+    const std::uint8_t ignored[][3] = { { 0xb0, 64, 127 }, { 0xd0, 90, 0 }, { 0x90, 53, 0 }, { 0x80, 53, 64 }, { 0xa0, 53, 20 } };
+    for (const auto& m : ignored)
+        applyMidi (*e, m, 3, wheel);
+    EXPECT_FALSE (e->voice (0).active);
+    EXPECT_EQ (e->getParam (pMute), 1.0);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// Renders MIDI through the engine alone, fed exactly as the plug-in's audio
+// block feeds it: host blocks, events at their sample, pieces of at most
+// 4096 samples, the mod wheel driving `mute`.
+
+#include "VellumetEngine.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace vellumet
+{
+struct TimedMessage
+{
+    std::int64_t sample = 0;
+    std::uint8_t bytes[3] {};
+    int size = 0;
+};
+
+struct RenderJob
+{
+    int rate = 48000;
+    int block = 512;
+    std::vector<std::pair<int, double>> params;  // index, value; applied after init
+    std::vector<TimedMessage> messages;          // sorted by sample, playing order kept
+    std::int64_t length = 0;                     // samples to render
+};
+
+// What one channel message does to the engine. Returns true for the mod
+// wheel, whose value goes to `wheel`.
+bool applyMidi (Engine& engine, const std::uint8_t* bytes, int size, float& wheel) noexcept;
+
+// Interleaved stereo.
+std::vector<float> renderDry (const RenderJob& job);
+} // namespace vellumet

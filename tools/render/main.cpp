@@ -1,0 +1,133 @@
+// vellumet-render: renders a Standard MIDI File to a 32-bit float WAV file.
+
+#include "DryRender.h"
+#include "MidiFile.h"
+#include "WavFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* kUsage =
+    "usage: vellumet-render [options] INPUT.mid OUTPUT.wav\n"
+    "  --rate HZ          sample rate, 8000 to 384000 (default 48000)\n"
+    "  --block N          host block size in samples (default 512)\n"
+    "  --set NAME=VALUE   set a parameter by ID before rendering (repeatable)\n"
+    "  --tail SECONDS     time rendered after the last event (default 3)\n";
+
+int fail (const std::string& message)
+{
+    std::fprintf (stderr, "vellumet-render: %s\n", message.c_str());
+    return 1;
+}
+
+bool parseNumber (const char* text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod (text, &end);
+    return end != text && *end == '\0' && std::isfinite (value);
+}
+
+bool parseInt (const char* text, long& value)
+{
+    char* end = nullptr;
+    value = std::strtol (text, &end, 10);
+    return end != text && *end == '\0';
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    vellumet::RenderJob job;
+    double tail = 3.0;
+    std::vector<std::string> files;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        auto value = [&] () -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (arg == "--help" || arg == "-h")
+        {
+            std::fputs (kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--rate" || arg == "--block" || arg == "--tail" || arg == "--set")
+        {
+            const char* v = value();
+            if (v == nullptr)
+                return fail (arg + " needs a value");
+            if (arg == "--rate")
+            {
+                long rate;
+                if (! parseInt (v, rate) || rate < 8000 || rate > 384000)
+                    return fail ("rate must be a whole number from 8000 to 384000, not '" + std::string (v) + "'");
+                job.rate = int (rate);
+            }
+            else if (arg == "--block")
+            {
+                long block;
+                if (! parseInt (v, block) || block < 1 || block > 1 << 20)
+                    return fail ("block must be a whole number from 1 to 1048576, not '" + std::string (v) + "'");
+                job.block = int (block);
+            }
+            else if (arg == "--tail")
+            {
+                if (! parseNumber (v, tail) || tail < 0 || tail > 3600)
+                    return fail ("tail must be from 0 to 3600 seconds, not '" + std::string (v) + "'");
+            }
+            else
+            {
+                const char* eq = std::strchr (v, '=');
+                if (eq == nullptr)
+                    return fail ("--set takes NAME=VALUE, not '" + std::string (v) + "'");
+                const std::string name (v, eq);
+                const int index = vellumet::paramIndex (name.c_str());
+                double number;
+                if (index < 0)
+                    return fail ("unknown parameter '" + name + "'");
+                if (! parseNumber (eq + 1, number))
+                    return fail ("parameter '" + name + "' needs a number, not '" + std::string (eq + 1) + "'");
+                job.params.emplace_back (index, number);
+            }
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-')
+            return fail ("unknown option '" + arg + "' (try --help)");
+        files.push_back (arg);
+    }
+    if (files.size() != 2)
+    {
+        std::fputs (kUsage, stderr);
+        return 2;
+    }
+
+    vellumet::midi::File midi;
+    std::string error;
+    if (! midi.load (files[0], error))
+        return fail (error);
+
+    std::int64_t lastChannelMessage = -1;
+    for (const auto& e : midi.events())
+    {
+        vellumet::TimedMessage m;
+        m.sample = midi.sampleOf (e.tick, job.rate);
+        std::memcpy (m.bytes, e.bytes, sizeof (m.bytes));
+        m.size = e.size;
+        job.messages.push_back (m);
+        const int type = e.bytes[0] & 0xf0;
+        if (type == 0x80 || type == 0x90 || type == 0xb0 || type == 0xe0)
+            lastChannelMessage = m.sample;
+    }
+    job.length = std::max<std::int64_t> (0, lastChannelMessage) + static_cast<std::int64_t> (std::floor (tail * job.rate + 0.5));
+
+    const std::vector<float> audio = vellumet::renderDry (job);
+    if (! vellumet::writeFloatWav (files[1], audio, 2, job.rate))
+        return fail ("cannot write '" + files[1] + "'");
+    return 0;
+}
