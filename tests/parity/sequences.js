@@ -1,28 +1,8 @@
 'use strict';
 // Sequences played through both engines. Each is a list of script lines
-// (see parity_render.cpp). Deterministic: a small LCG varies the material.
+// (see tools/script/script.js). Deterministic: a small LCG varies the material.
 
-function lcg(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (Math.imul(a, 1664525) + 1013904223) >>> 0;
-    return a / 4294967296;
-  };
-}
-
-// Plays `events` (sorted by sample) with blocks taken in turn from `blocks`.
-function play(rate, setup, events, totalSamples, blocks) {
-  const lines = [`rate ${rate}`, ...setup];
-  let at = 0, next = 0, b = 0;
-  while (at < totalSamples) {
-    while (next < events.length && events[next].at <= at) lines.push(events[next++].line);
-    let n = Math.min(blocks[b++ % blocks.length], totalSamples - at);
-    if (next < events.length) n = Math.min(n, events[next].at - at);
-    lines.push(`process ${n}`);
-    at += n;
-  }
-  return lines;
-}
+const { lcg, play } = require('../../tools/script/script.js');
 
 function kitWalk(rate, blocks, mute) {
   // Every instrument, white and black keys, a range of velocities.

@@ -178,7 +178,8 @@ function vellumetCore(table) {
     this.buf = new Float64Array(MAXB);
     this.GL = new Float64Array(NDRUMS);
     this.GR = new Float64Array(NDRUMS);
-    // per-block scratch: the voice's gain per sample and a fade shape
+    // Per-block scratch: the voice's gain per sample, a fade shape, the
+    // choice's candidates, the live mode slots, the noise draws and sums.
     this.gain = new Float64Array(MAXB);
     this.fade = new Float64Array(MAXB);
     this.cand = new Int32Array(64);
@@ -345,7 +346,7 @@ function vellumetCore(table) {
 
     // A forced hit (for tests and level measurement) is heard as fitted.
     let isForced = false;
-    if (forced !== undefined && forced !== null && Number.isInteger(forced) && forced >= 0 && forced < hits.length) {
+    if (Number.isInteger(forced) && forced >= 0 && forced < hits.length) {
       isForced = true;
       if (hits[forced].open) {
         hO = forced;
