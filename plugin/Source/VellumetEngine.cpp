@@ -1,4 +1,5 @@
 #include "VellumetEngine.h"
+#include "engine/ModeBank.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,14 +94,6 @@ void Engine::bend (double value) noexcept
 double Engine::bendFactor() const noexcept
 {
     return std::pow (2.0, bendV * p[pBendRange] / 12.0);
-}
-
-double Engine::rnd() noexcept
-{
-    seed ^= seed << 13;
-    seed ^= seed >> 17;
-    seed ^= seed << 5;
-    return seed / 4294967296.0;
 }
 
 int Engine::choose (int set, const int* list, int count, double target, int kind) noexcept
@@ -306,23 +299,21 @@ int Engine::ringBlock (Voice& voice, int n, const double* G) noexcept
         W[i] = F * G[i];
     }
 
-    int live = 0;
+    int slots[Voice::kSlots];
+    int count = 0;
     for (int o = 0; o < Voice::kSlots; ++o)
+        if (voice.env[o] != 0)
+            slots[count++] = o;
+    runModes (slots, count, voice.c, voice.r2, voice.y1, voice.y2, W, buf, first, n);
+    ringWork += std::uint64_t (count) * std::uint64_t (n - first);
+
+    // The amplitude estimate moves once per block; a mode below 1e-6 is off for good.
+    int live = 0;
+    const double blocks = (n - first) / 128.0;
+    for (int k = 0; k < count; ++k)
     {
-        if (voice.env[o] == 0)
-            continue;
-        double y1 = voice.y1[o], y2 = voice.y2[o];
-        const double c = voice.c[o], r2 = voice.r2[o];
-        for (int i = first; i < n; ++i)
-        {
-            buf[i] += y1 * W[i];
-            const double y = c * y1 - r2 * y2;
-            y2 = y1;
-            y1 = y;
-        }
-        voice.y1[o] = y1;
-        voice.y2[o] = y2;
-        voice.env[o] *= std::pow (voice.rb[o], (n - first) / 128.0);
+        const int o = slots[k];
+        voice.env[o] *= std::pow (voice.rb[o], blocks);
         if (voice.env[o] < 1e-6)
             voice.env[o] = 0;
         else

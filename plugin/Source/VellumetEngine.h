@@ -109,10 +109,19 @@ public:
     const SetRecord& setRecord (int s) const noexcept { return sets[s]; }
     int lastChoice (int set, int kind) const noexcept { return last[set][kind]; }
     double bandGain (int b) const noexcept { return nbG[b]; }
+    // Ring-mode samples rendered since construction: the benchmark's work count.
+    std::uint64_t ringModeSamples() const noexcept { return ringWork; }
     const double* bandCoefficients (int b) const noexcept { return nbC[b]; }
 
 private:
-    double rnd() noexcept;
+    // 32-bit xorshift: the one random source, drawn in a fixed order.
+    double rnd() noexcept
+    {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed / 4294967296.0;
+    }
     int choose (int set, const int* list, int count, double target, int kind) noexcept;
     Voice& pickVoice() noexcept;
 
@@ -145,6 +154,11 @@ private:
     alignas (64) double buf[kMaxBlock] {};
     alignas (64) double gainBuf[kMaxBlock] {};  // the voice's gain per sample
     alignas (64) double fadeBuf[kMaxBlock] {};  // gain times a fade, per sample
+    // Noise is drawn for a chunk of samples first, then filtered band by band.
+    static constexpr int kNoiseChunk = 256;
+    alignas (64) double noiseX[kNoiseChunk][kBands] {};
+    alignas (64) double noiseE[kNoiseChunk][kBands] {};
     double GL[kDrumCount] {}, GR[kDrumCount] {};
+    std::uint64_t ringWork = 0;
 };
 } // namespace vellumet

@@ -82,29 +82,48 @@ bool Engine::lateNoise (Voice& voice, int n, const double* G) noexcept
 
     bool audible = false;
     const int first = static_cast<int> (std::max (0.0, ms - done));
-    for (int i = first; i < n; ++i)
+    for (int start = first; start < n; start += kNoiseChunk)
     {
-        const double t = done + i - ms;
-        const double F = t < mx ? 0.5 - 0.5 * std::cos (kPi * t / mx) : 1.0;
-        double sum = 0;
-        for (int b = 0; b < kBands; ++b)
+        const int len = std::min (kNoiseChunk, n - start);
+
+        // Levels and draws, sample by sample, band by band: the order of the draws.
+        for (int k = 0; k < len; ++k)
         {
-            double& e0 = voice.lE[b];
-            double& e1 = voice.lE[kBands + b];
-            const double e = e0 + e1;
-            if (t >= mx)
+            const double t = done + start + k - ms;
+            for (int b = 0; b < kBands; ++b)
             {
-                // The level holds during the fade-in, then each band decays.
-                if (e0 != 0) e0 *= voice.lD[b];
-                if (e1 != 0) e1 *= voice.lD[kBands + b];
+                double& e0 = voice.lE[b];
+                double& e1 = voice.lE[kBands + b];
+                const double e = e0 + e1;
+                if (t >= mx)
+                {
+                    // The level holds during the fade-in, then each band decays.
+                    if (e0 != 0) e0 *= voice.lD[b];
+                    if (e1 != 0) e1 *= voice.lD[kBands + b];
+                }
+                // A band this quiet draws nothing and runs no filter step.
+                const bool sounds = e >= 1e-7;
+                noiseE[k][b] = sounds ? e : 0.0;
+                noiseX[k][b] = sounds ? 2.0 * rnd() - 1.0 : 0.0;
+                audible = audible || sounds;
             }
-            if (e < 1e-7)
-                continue;
-            const double x = 2.0 * rnd() - 1.0;
-            sum += bandStep (nbC[b], x, voice.lz + 4 * b) * nbG[b] * e;
-            audible = true;
         }
-        buf[i] += sum * F * G[i];
+
+        // The filters, with the six bands' chains side by side and their
+        // states in locals, which the compiler can keep out of memory.
+        double z[4 * kBands];
+        std::copy (std::begin (voice.lz), std::end (voice.lz), z);
+        for (int k = 0; k < len; ++k)
+        {
+            const double t = done + start + k - ms;
+            const double F = t < mx ? 0.5 - 0.5 * std::cos (kPi * t / mx) : 1.0;
+            double sum = 0;
+            for (int b = 0; b < kBands; ++b)
+                if (noiseE[k][b] != 0)
+                    sum += bandStep (nbC[b], noiseX[k][b], z + 4 * b) * nbG[b] * noiseE[k][b];
+            buf[start + k] += sum * F * G[start + k];
+        }
+        std::copy (std::begin (z), std::end (z), voice.lz);
     }
     if (! audible)
         voice.lOn = false;

@@ -2,6 +2,7 @@
 // noise in six bands, the hand on the skin.
 #include "VellumetEngine.h"
 #include "engine/BandFilter.h"
+#include "engine/ModeBank.h"
 
 #include <algorithm>
 #include <iterator>
@@ -101,57 +102,63 @@ bool Engine::strikeBlock (Voice& voice, int n, const double* G, double sp) noexc
             const double F = t < ms ? 1.0 : (t < ms + mx ? 0.5 + 0.5 * std::cos (kPi * (t - ms) / mx) : 0.0);
             W[i] = F * G[i] * sp;
         }
+        int slots[Voice::kSlots];
+        int count = 0;
         for (int q = 0; q < Voice::kSlots; ++q)
-        {
-            if (! voice.eOn[q])
-                continue;
-            double y1 = voice.ey1[q], y2 = voice.ey2[q];
-            const double c = voice.ec[q], r2 = voice.er2[q];
-            for (int i = 0; i < n; ++i)
-            {
-                buf[i] += y1 * W[i];
-                const double y = c * y1 - r2 * y2;
-                y2 = y1;
-                y1 = y;
-            }
-            voice.ey1[q] = y1;
-            voice.ey2[q] = y2;
-        }
+            if (voice.eOn[q])
+                slots[count++] = q;
+        runModes (slots, count, voice.ec, voice.er2, voice.ey1, voice.ey2, W, buf, 0, n);
     }
 
     if (noiseRuns)
     {
-        for (int i = 0; i < n; ++i)
+        for (int start = 0; start < n; start += kNoiseChunk)
         {
-            const double t = done + i;
-            double sum = 0;
-            for (int b = 0; b < kBands; ++b)
+            const int len = std::min (kNoiseChunk, n - start);
+
+            // Draws and envelopes: one draw per band per sample, sounding or
+            // not, so that overlapping bands do not add up in phase.
+            for (int k = 0; k < len; ++k)
             {
-                // One draw per band per sample, sounding or not, keeps bands out of phase.
-                const double x = 2.0 * rnd() - 1.0;
-                double e = 0;
-                for (int k = 0; k < 2; ++k)
+                const double t = done + start + k;
+                for (int b = 0; b < kBands; ++b)
                 {
-                    const int q = k * kBands + b;
-                    if (voice.nPk[q] == 0 || t < voice.nT0[q])
-                        continue;
-                    if (t < voice.nT0[q] + voice.nRise[q])
+                    noiseX[k][b] = 2.0 * rnd() - 1.0;
+                    double e = 0;
+                    for (int h = 0; h < 2; ++h)
                     {
-                        const double a = 0.5 - 0.5 * std::cos (kPi * (t - voice.nT0[q]) / voice.nRise[q]);
-                        voice.ne[q] = voice.nPk[q] * a;
-                        voice.nTe[q] = voice.nTl[q] * a;
+                        const int q = h * kBands + b;
+                        if (voice.nPk[q] == 0 || t < voice.nT0[q])
+                            continue;
+                        if (t < voice.nT0[q] + voice.nRise[q])
+                        {
+                            const double a = 0.5 - 0.5 * std::cos (kPi * (t - voice.nT0[q]) / voice.nRise[q]);
+                            voice.ne[q] = voice.nPk[q] * a;
+                            voice.nTe[q] = voice.nTl[q] * a;
+                        }
+                        else
+                        {
+                            voice.ne[q] *= voice.nD[q];
+                            voice.nTe[q] *= nDs;
+                        }
+                        e += voice.ne[q] + voice.nTe[q];
                     }
-                    else
-                    {
-                        voice.ne[q] *= voice.nD[q];
-                        voice.nTe[q] *= nDs;
-                    }
-                    e += voice.ne[q] + voice.nTe[q];
+                    noiseE[k][b] = e;
                 }
-                const double u2 = bandStep (nbC[b], x, voice.nz + 4 * b);
-                sum += u2 * nbG[b] * e;
             }
-            buf[i] += sum * G[i] * sp;
+
+            // The filters, with the six bands' chains side by side and their
+            // states in locals, which the compiler can keep out of memory.
+            double z[4 * kBands];
+            std::copy (std::begin (voice.nz), std::end (voice.nz), z);
+            for (int k = 0; k < len; ++k)
+            {
+                double sum = 0;
+                for (int b = 0; b < kBands; ++b)
+                    sum += bandStep (nbC[b], noiseX[k][b], z + 4 * b) * nbG[b] * noiseE[k][b];
+                buf[start + k] += sum * G[start + k] * sp;
+            }
+            std::copy (std::begin (z), std::end (z), voice.nz);
         }
     }
 

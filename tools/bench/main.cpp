@@ -1,0 +1,268 @@
+// vellumet-bench: how fast the engine and the whole audio block run, as
+// realtime factors (seconds of audio per second of one thread's CPU time,
+// median of several runs), with ratios against baselines measured in the
+// same run. Nothing here is a pass/fail test.
+
+#include "Roofline.h"
+#include "Scenarios.h"
+
+#if VELLUMET_BENCH_PROCESSOR
+ #include "PluginProcessor.h"
+ #include <juce_events/juce_events.h>
+#endif
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+
+using namespace vellumet;
+using namespace vellumet::bench;
+
+namespace
+{
+double threadSeconds()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double (ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The engine fed as the audio block feeds it. Returns CPU seconds.
+double runEngine (const Scenario& s, int rate, int block, std::uint64_t* modeSamples = nullptr, double skipSeconds = 0)
+{
+    auto engine = std::make_unique<Engine>();
+    engine->init (rate, block);
+    for (const auto& [index, value] : s.params)
+        engine->setParam (index, value);
+    std::vector<float> left (static_cast<size_t> (block)), right (static_cast<size_t> (block));
+    size_t next = 0;
+    double used = 0;
+    std::uint64_t workAtStart = 0;
+    const std::int64_t skip = std::int64_t (skipSeconds * rate);
+    for (std::int64_t start = 0; start < s.length; start += block)
+    {
+        const bool timed = start >= skip;
+        if (timed && workAtStart == 0)
+            workAtStart = engine->ringModeSamples() + 1;
+        const double t0 = timed ? threadSeconds() : 0;
+        const int n = int (std::min<std::int64_t> (block, s.length - start));
+        int cur = 0;
+        while (next < s.messages.size() && s.messages[next].sample < start + n)
+        {
+            const auto& m = s.messages[next++];
+            const int pos = int (std::clamp<std::int64_t> (m.sample - start, 0, n));
+            for (; cur < pos;)
+            {
+                const int k = std::min (pos - cur, Engine::kMaxBlock);
+                engine->process (left.data() + cur, right.data() + cur, k);
+                cur += k;
+            }
+            float wheel;
+            applyMidi (*engine, m.bytes, m.size, wheel);
+        }
+        for (; cur < n;)
+        {
+            const int k = std::min (n - cur, Engine::kMaxBlock);
+            engine->process (left.data() + cur, right.data() + cur, k);
+            cur += k;
+        }
+        if (timed)
+            used += threadSeconds() - t0;
+    }
+    if (modeSamples != nullptr)
+        *modeSamples = engine->ringModeSamples() - (workAtStart - 1);
+    return used;
+}
+
+#if VELLUMET_BENCH_PROCESSOR
+double runProcessor (const Scenario& s, int rate, int block)
+{
+    auto p = std::make_unique<VellumetProcessor>();
+    // Offline for the first block only, so that the room is loaded before timing starts.
+    p->setNonRealtime (true);
+    for (const auto& [index, value] : s.params)
+        p->params[size_t (index)]->setValueNotifyingHost (p->params[size_t (index)]->convertTo0to1 (float (value)));
+    p->setPlayConfigDetails (0, 2, rate, block);
+    p->prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    p->processBlock (buffer, midi);
+    p->setNonRealtime (false);
+
+    size_t next = 0;
+    double used = 0;
+    for (std::int64_t start = 0; start < s.length; start += block)
+    {
+        const int n = int (std::min<std::int64_t> (block, s.length - start));
+        midi.clear();
+        while (next < s.messages.size() && s.messages[next].sample < start + n)
+        {
+            const auto& m = s.messages[next++];
+            midi.addEvent (m.bytes, m.size, int (m.sample - start));
+        }
+        buffer.setSize (2, n, false, false, true);
+        const double t0 = threadSeconds();
+        p->processBlock (buffer, midi);
+        used += threadSeconds() - t0;
+    }
+    return used;
+}
+
+// Peak resident memory of a child process holding one processor at 96 kHz
+// with the largest room, against the same child before it made one.
+void reportMemory()
+{
+    int fds[2];
+    if (pipe (fds) != 0)
+        return;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        rusage before {};
+        getrusage (RUSAGE_SELF, &before);
+        {
+            auto p = std::make_unique<VellumetProcessor>();
+            p->setNonRealtime (true);
+            auto* size = p->params[pSize];
+            size->setValueNotifyingHost (1.0f);
+            p->setPlayConfigDetails (0, 2, 96000, 512);
+            p->prepareToPlay (96000, 512);
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            for (int i = 0; i < 200; ++i)
+                p->processBlock (buffer, midi);
+        }
+        rusage after {};
+        getrusage (RUSAGE_SELF, &after);
+        long values[2] = { before.ru_maxrss, after.ru_maxrss };
+        [[maybe_unused]] auto written = write (fds[1], values, sizeof (values));
+        _exit (0);
+    }
+    close (fds[1]);
+    long values[2] = { 0, 0 };
+    [[maybe_unused]] auto got = read (fds[0], values, sizeof (values));
+    close (fds[0]);
+    waitpid (pid, nullptr, 0);
+    std::printf ("\nPeak resident memory, one processor, size 1 at 96000 Hz: %.1f MiB (%.1f MiB before it was made)\n",
+                 values[1] / 1024.0, values[0] / 1024.0);
+}
+#endif
+
+struct Options
+{
+    double seconds = 5;
+    int runs = 3;
+    bool script = true;
+    bool engineOnly = false;
+};
+
+Options parse (int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (! std::strcmp (argv[i], "--seconds") && i + 1 < argc)
+            o.seconds = std::atof (argv[++i]);
+        else if (! std::strcmp (argv[i], "--runs") && i + 1 < argc)
+            o.runs = std::max (1, std::atoi (argv[++i]));
+        else if (! std::strcmp (argv[i], "--no-script"))
+            o.script = false;
+        else if (! std::strcmp (argv[i], "--engine-only"))
+            o.engineOnly = true;
+        else
+        {
+            std::fprintf (stderr, "usage: vellumet-bench [--seconds S] [--runs N] [--no-script] [--engine-only]\n");
+            std::exit (2);
+        }
+    }
+    return o;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const Options opt = parse (argc, argv);
+    // The engine always runs with denormals flushed, as the audio block sets it up.
+    _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
+    _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
+#if VELLUMET_BENCH_PROCESSOR
+    const juce::ScopedJuceInitialiser_GUI framework;
+#endif
+    std::printf ("Realtime factors (audio seconds per CPU second, median of %d runs of %.0f s)\n", opt.runs, opt.seconds);
+    std::printf ("%-10s %6s %6s %12s %14s\n", "scenario", "rate", "block", "engine", "processBlock");
+    for (int rate : { 48000, 96000 })
+    {
+        const auto scenarios = makeScenarios (rate, opt.seconds, VELLUMET_DEMO_MID);
+        for (const auto& s : scenarios)
+        {
+            for (int block : { 32, 128, 512 })
+            {
+                std::vector<double> eng, proc;
+                for (int r = 0; r < opt.runs; ++r)
+                {
+                    eng.push_back (runEngine (s, rate, block));
+#if VELLUMET_BENCH_PROCESSOR
+                    if (! opt.engineOnly)
+                        proc.push_back (runProcessor (s, rate, block));
+#endif
+                }
+                const double audio = double (s.length) / rate;
+                std::printf ("%-10s %6d %6d %11.1fx", s.name.c_str(), rate, block, audio / median (eng));
+                if (! proc.empty())
+                    std::printf (" %13.1fx", audio / median (proc));
+                std::printf ("\n");
+                std::fflush (stdout);
+            }
+        }
+    }
+
+    // (a) Ring-mode throughput against the machine's roofline.
+    {
+        const Scenario ring = makeRingScenario (48000, 0.2 + opt.seconds);
+        std::vector<double> rates;
+        for (int r = 0; r < opt.runs; ++r)
+        {
+            std::uint64_t work = 0;
+            const double used = runEngine (ring, 48000, 512, &work, 0.2);
+            rates.push_back (double (work) / used);
+        }
+        const double roof = rooflineModeSamplesPerSecond (0.5);
+        const double engineRate = median (rates);
+        std::printf ("\nRing modes: engine %.3g mode-samples/s, roofline kernel %.3g: %.0f%% of the roofline\n",
+                     engineRate, roof, 100.0 * engineRate / roof);
+    }
+
+    // (b) The page's script engine against this one, on the dense sequence.
+    if (opt.script)
+    {
+        std::fflush (stdout);
+        const std::string cmd = std::string ("node '") + VELLUMET_SOURCE_DIR + "/tools/bench/script-speed.js' '"
+                                + VELLUMET_SCRIPT_EXE + "' " + std::to_string (opt.runs);
+        std::printf ("\n");
+        std::fflush (stdout);
+        if (std::system (cmd.c_str()) != 0)
+            std::printf ("(the script engine comparison needs node)\n");
+    }
+
+#if VELLUMET_BENCH_PROCESSOR
+    if (! opt.engineOnly)
+        reportMemory();
+#endif
+    return 0;
+}
