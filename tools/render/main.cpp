@@ -3,6 +3,9 @@
 #include "DryRender.h"
 #include "MidiFile.h"
 #include "WavFile.h"
+#if VELLUMET_RENDER_PROCESSOR
+ #include "ProcessorRender.h"
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +22,15 @@ const char* kUsage =
     "  --rate HZ          sample rate, 8000 to 384000 (default 48000)\n"
     "  --block N          host block size in samples (default 512)\n"
     "  --set NAME=VALUE   set a parameter by ID before rendering (repeatable)\n"
-    "  --tail SECONDS     time rendered after the last event (default 3)\n";
+    "  --tail SECONDS     time rendered after the last event (default 3)\n"
+#if VELLUMET_RENDER_PROCESSOR
+    "  --dry              the engine alone: no room, compressor, gain or limiter\n"
+    "  --raw              keep the limiter's look-ahead delay at the start\n"
+    "  --mono             render through a mono output bus (a mono file)\n"
+    "  --state FILE       restore a saved state before rendering\n"
+    "  --save-state FILE  write the saved state after rendering\n"
+#endif
+    ;
 
 int fail (const std::string& message)
 {
@@ -32,6 +43,28 @@ bool parseNumber (const char* text, double& value)
     char* end = nullptr;
     value = std::strtod (text, &end);
     return end != text && *end == '\0' && std::isfinite (value);
+}
+
+bool readFile (const std::string& path, std::vector<char>& out)
+{
+    std::FILE* f = std::fopen (path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    char chunk[65536];
+    for (std::size_t got; (got = std::fread (chunk, 1, sizeof (chunk), f)) > 0;)
+        out.insert (out.end(), chunk, chunk + got);
+    const bool ok = std::ferror (f) == 0;
+    std::fclose (f);
+    return ok;
+}
+
+bool writeFile (const std::string& path, const std::vector<char>& data)
+{
+    std::FILE* f = std::fopen (path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    const bool ok = std::fwrite (data.data(), 1, data.size(), f) == data.size();
+    return std::fclose (f) == 0 && ok;
 }
 
 bool parseInt (const char* text, long& value)
@@ -47,6 +80,8 @@ int main (int argc, char** argv)
     vellumet::RenderJob job;
     double tail = 3.0;
     std::vector<std::string> files;
+    bool dry = false, raw = false, mono = false;
+    std::string stateIn, stateOut;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -57,6 +92,21 @@ int main (int argc, char** argv)
             std::fputs (kUsage, stdout);
             return 0;
         }
+#if VELLUMET_RENDER_PROCESSOR
+        if (arg == "--dry" || arg == "--raw" || arg == "--mono")
+        {
+            (arg == "--dry" ? dry : arg == "--raw" ? raw : mono) = true;
+            continue;
+        }
+        if (arg == "--state" || arg == "--save-state")
+        {
+            const char* v = value();
+            if (v == nullptr)
+                return fail (arg + " needs a file");
+            (arg == "--state" ? stateIn : stateOut) = v;
+            continue;
+        }
+#endif
         if (arg == "--rate" || arg == "--block" || arg == "--tail" || arg == "--set")
         {
             const char* v = value();
@@ -126,8 +176,29 @@ int main (int argc, char** argv)
     }
     job.length = std::max<std::int64_t> (0, lastChannelMessage) + static_cast<std::int64_t> (std::floor (tail * job.rate + 0.5));
 
-    const std::vector<float> audio = vellumet::renderDry (job);
-    if (! vellumet::writeFloatWav (files[1], audio, 2, job.rate))
+    if (dry || (! VELLUMET_RENDER_PROCESSOR))
+    {
+        if (mono || raw || ! stateIn.empty() || ! stateOut.empty())
+            return fail ("--dry renders the engine alone: --mono, --raw and states need the full path");
+        const std::vector<float> audio = vellumet::renderDry (job);
+        if (! vellumet::writeFloatWav (files[1], audio, 2, job.rate))
+            return fail ("cannot write '" + files[1] + "'");
+        return 0;
+    }
+#if VELLUMET_RENDER_PROCESSOR
+    vellumet::ProcessorJob full;
+    full.base = job;
+    full.mono = mono;
+    full.keepLatency = raw;
+    if (! stateIn.empty() && ! readFile (stateIn, full.stateIn))
+        return fail ("cannot read the state file '" + stateIn + "'");
+    const auto result = vellumet::renderThroughProcessor (full);
+    if (! result.error.empty())
+        return fail (result.error);
+    if (! vellumet::writeFloatWav (files[1], result.audio, result.channels, job.rate))
         return fail ("cannot write '" + files[1] + "'");
+    if (! stateOut.empty() && ! writeFile (stateOut, result.stateOut))
+        return fail ("cannot write the state file '" + stateOut + "'");
+#endif
     return 0;
 }

@@ -1,0 +1,134 @@
+#include "Room.h"
+
+#include "RoomResponse.h"
+
+namespace vellumet
+{
+Room::Room()
+{
+    dryGain.setCurrentAndTargetValue (0.0f);
+    wetGain.setCurrentAndTargetValue (0.0f);
+}
+
+void Room::prepare (double newRate, int maxBlock)
+{
+    const std::lock_guard<std::mutex> lock (builders);
+
+    sampleRate = newRate;
+    spec = { newRate, (juce::uint32) std::max (1, maxBlock), 2 };
+    roomConvolution.prepare (spec);
+
+    if (roomBuffer.getNumChannels() != 2 || roomBuffer.getNumSamples() != (int) spec.maximumBlockSize)
+        roomBuffer.setSize (2, (int) spec.maximumBlockSize);
+
+    // The very first prepare leaves both at 0, so the output fades in.
+    dryGain.reset (newRate, 0.05);
+    wetGain.reset (newRate, 0.05);
+
+    lastRoomSize = -1.0;
+}
+
+bool Room::build (float size)
+{
+    const std::lock_guard<std::mutex> lock (builders);
+    return buildLocked (size);
+}
+
+bool Room::rebuildIfMoved (float size)
+{
+    const std::unique_lock<std::mutex> lock (builders, std::try_to_lock);
+
+    if (! lock.owns_lock() || std::abs ((double) size - lastRoomSize) <= 1e-6)
+        return false;
+
+    return buildLocked (size);
+}
+
+bool Room::buildLocked (float size)
+{
+    const double s = size;
+
+    if (std::abs (s - lastRoomSize) < 1e-6)
+        return false;
+
+    lastRoomSize = s;
+    roomConvolution.loadImpulseResponse (makeRoomResponse (s, sampleRate), sampleRate,
+                                         juce::dsp::Convolution::Stereo::yes,
+                                         juce::dsp::Convolution::Trim::no,
+                                         juce::dsp::Convolution::Normalise::no);
+    loadQueued = true;
+    ++buildCount;
+    return true;
+}
+
+void Room::settle (float size)
+{
+    const std::lock_guard<std::mutex> lock (builders);
+
+    if (std::abs ((double) size - lastRoomSize) > 1e-6)
+        buildLocked (size);
+
+    if (loadQueued)
+    {
+        // Runs every queued command, the load included, before returning;
+        // the new engine then waits for the convolution's next block.
+        loaderProbe.prepare ({ sampleRate, 1, 1 });
+        loadQueued = false;
+    }
+}
+
+void Room::installNow()
+{
+    const std::lock_guard<std::mutex> lock (builders);
+    roomConvolution.prepare (spec);
+    loadQueued = false;
+}
+
+void Room::jumpGains (float wet) noexcept
+{
+    dryGain.setCurrentAndTargetValue (1.0f - 0.4f * wet);
+    wetGain.setCurrentAndTargetValue (0.9f * wet);
+}
+
+void Room::ensureCapacity (int n)
+{
+    if (roomBuffer.getNumSamples() < n)
+        roomBuffer.setSize (2, n, false, false, true);
+}
+
+double Room::builtSize()
+{
+    const std::lock_guard<std::mutex> lock (builders);
+    return lastRoomSize;
+}
+
+void Room::mix (float* left, float* right, int n, float wet) noexcept
+{
+    dryGain.setTargetValue (1.0f - 0.4f * wet);
+    wetGain.setTargetValue (0.9f * wet);
+
+    float* const room0 = roomBuffer.getWritePointer (0);
+    float* const room1 = roomBuffer.getWritePointer (1);
+    std::copy (left, left + n, room0);
+    std::copy (right != nullptr ? right : left, (right != nullptr ? right : left) + n, room1);
+
+    // The cross-fade's scratch holds one prepared block: a longer host block
+    // goes through in pieces.
+    const int piece = (int) spec.maximumBlockSize;
+    for (int a = 0; a < n; a += piece)
+    {
+        juce::dsp::AudioBlock<float> block (roomBuffer.getArrayOfWritePointers(), 2,
+                                            (size_t) a, (size_t) std::min (piece, n - a));
+        roomConvolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    for (int k = 0; k < n; ++k)
+    {
+        const float dry = dryGain.getNextValue();
+        const float wetNow = wetGain.getNextValue();
+        left[k] = dry * left[k] + wetNow * room0[k];
+        if (right != nullptr)
+            right[k] = dry * right[k] + wetNow * room1[k];
+    }
+}
+} // namespace vellumet
