@@ -1,8 +1,8 @@
 #include "VellumetEngine.h"
-#include "engine/ModeBank.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vellumet
 {
@@ -241,6 +241,7 @@ void Engine::noteOn (int note, double velocity, int forcedHit) noexcept
 void Engine::setUpRing (Voice& voice, const Hit* hits[2], const double w[2], const double ts[2], double r) noexcept
 {
     const double cf = voice.cf;
+    voice.rbSpan[0] = voice.rbSpan[1] = -1;
     for (int j = 0; j < 2; ++j)
     {
         const Hit* hit = hits[j];
@@ -283,41 +284,65 @@ void Engine::retune (Voice& voice, double cf) noexcept
     }
 }
 
-int Engine::ringBlock (Voice& voice, int n, const double* G) noexcept
+void Engine::prepareFade (const Voice& voice, int n) noexcept
 {
     const double done = voice.n;
     const int ms = voice.mStart;
     const int mx = voice.mXf;
+    fadeFrom = static_cast<int> (std::clamp<double> (ms - done, 0, n));
+    fadeTo = static_cast<int> (std::clamp<double> (ms + mx - done, 0, n));
+    for (int i = fadeFrom; i < fadeTo; ++i)
+        fadeCos[i] = std::cos (kPi * (done + i - ms) / mx);
+}
+
+int Engine::ringBlock (Voice& voice, int n, const double* G) noexcept
+{
+    const double done = voice.n;
+    const int ms = voice.mStart;
     const int first = static_cast<int> (std::max (0.0, ms - done));
 
-    // The hand-over fade is the same for every mode: fold it into the gain once.
-    double* W = fadeBuf;
-    for (int i = first; i < n; ++i)
+    // The hand-over fade is the same for every mode: fold it into the gain
+    // once. Past the fade (F = 1) the gain itself serves.
+    const double* W = G;
+    if (fadeTo > first)
     {
-        const double t = done + i - ms;
-        const double F = t < mx ? 0.5 - 0.5 * std::cos (kPi * t / mx) : 1.0;
-        W[i] = F * G[i];
+        double* faded = fadeBuf;
+        for (int i = first; i < fadeTo; ++i)
+            faded[i] = (0.5 - 0.5 * fadeCos[i]) * G[i];
+        std::copy (G + fadeTo, G + n, faded + fadeTo);
+        W = faded;
     }
 
+    // Without a branch: which slots are off follows no pattern.
     int slots[Voice::kSlots];
     int count = 0;
     for (int o = 0; o < Voice::kSlots; ++o)
-        if (voice.env[o] != 0)
-            slots[count++] = o;
-    runModes (slots, count, voice.c, voice.r2, voice.y1, voice.y2, W, buf, first, n);
+    {
+        slots[count] = o;
+        count += voice.env[o] != 0 ? 1 : 0;
+    }
+    modeBank.run (slots, count, voice.c, voice.r2, voice.y1, voice.y2, W, buf, first, n);
     ringWork += std::uint64_t (count) * std::uint64_t (n - first);
 
     // The amplitude estimate moves once per block; a mode below 1e-6 is off for good.
     int live = 0;
     const double blocks = (n - first) / 128.0;
+    int entry = blocks == voice.rbSpan[0] ? 0 : (blocks == voice.rbSpan[1] ? 1 : -1);
+    if (entry < 0)
+    {
+        // A mode that is live now was live when the powers were last taken.
+        entry = voice.rbSpan[0] < voice.rbSpan[1] ? 0 : 1;
+        for (int k = 0; k < count; ++k)
+            voice.rbPow[entry][slots[k]] = std::pow (voice.rb[slots[k]], blocks);
+        voice.rbSpan[entry] = blocks;
+    }
+    const double* power = voice.rbPow[entry];
     for (int k = 0; k < count; ++k)
     {
         const int o = slots[k];
-        voice.env[o] *= std::pow (voice.rb[o], blocks);
-        if (voice.env[o] < 1e-6)
-            voice.env[o] = 0;
-        else
-            ++live;
+        const double env = voice.env[o] * power[o];
+        voice.env[o] = env < 1e-6 ? 0.0 : env;
+        live += env < 1e-6 ? 0 : 1;
     }
     return live;
 }
@@ -342,6 +367,30 @@ void Engine::process (float* left, float* right, int n) noexcept
     if (right != nullptr)
         std::fill (right, right + n, 0.0f);
 
+    // The block's noise draws are made in bulk from here on.
+    drawPos = drawEnd = 0;
+    drawHead = seed;
+
+    // The choke's glides, eight voices at a time: each alone is one long chain.
+    int glideRow[NV];
+    {
+        int rows = 0;
+        double g0[NV], gT[NV], gk[NV];
+        for (int i = 0; i < NV; ++i)
+        {
+            glideRow[i] = -1;
+            if (v[i].active && v[i].gk != 0)
+            {
+                g0[rows] = v[i].g;
+                gT[rows] = v[i].gT;
+                gk[rows] = v[i].gk;
+                glideRow[i] = rows++;
+            }
+        }
+        for (int r = 0; r < rows; r += 8)
+            kernels::glides (g0 + r, gT + r, gk + r, std::min (8, rows - r), n, glideBuf[r], kMaxBlock);
+    }
+
     int act = 0, osc = 0;
     for (auto& voice : v)
     {
@@ -350,23 +399,15 @@ void Engine::process (float* left, float* right, int n) noexcept
         ++act;
         std::fill (buf, buf + n, 0.0);
 
-        double* G = gainBuf;
+        const double* G = gainBuf;
         if (voice.gk != 0)
-        {
-            double g = voice.g;
-            for (int i = 0; i < n; ++i)
-            {
-                g += (voice.gT - g) * voice.gk;
-                G[i] = g;
-            }
-        }
+            G = glideBuf[glideRow[&voice - v]];
         else
-        {
-            std::fill (G, G + n, voice.g);
-        }
+            std::fill (gainBuf, gainBuf + n, voice.g);
 
         if (voice.cf != cf)
             retune (voice, cf);
+        prepareFade (voice, n);
 
         int live = strikeBlock (voice, n, G, sp) ? 1 : 0;
 
@@ -401,18 +442,32 @@ void Engine::process (float* left, float* right, int n) noexcept
         if (live == 0)
             voice.active = false;
 
-        const double gl = GL[voice.drum];
-        for (int i = 0; i < n; ++i)
-            left[i] += static_cast<float> (buf[i] * gl);
-        if (right != nullptr)
-        {
-            const double gr = GR[voice.drum];
-            for (int i = 0; i < n; ++i)
-                right[i] += static_cast<float> (buf[i] * gr);
-        }
+        kernels::mix (buf, n, GL[voice.drum], GR[voice.drum], left, right);
     }
     nAct = act;
     nOsc = osc;
+}
+
+const double* Engine::takeDraws (int count) noexcept
+{
+    if (drawEnd - drawPos < count)
+    {
+        const int keep = drawEnd - drawPos;
+        std::memmove (drawValue, drawValue + drawPos, sizeof (double) * size_t (keep));
+        drawPos = 0;
+        drawEnd = keep;
+        while (drawEnd < count)
+        {
+            kernels::draws (drawHead, drawValue + drawEnd);
+            drawEnd += kernels::kDrawBatch;
+            drawHead = kernels::drawState (drawValue[drawEnd - 1]);
+        }
+    }
+    const double* taken = drawValue + drawPos;
+    drawPos += count;
+    if (count > 0)
+        seed = kernels::drawState (drawValue[drawPos - 1]);
+    return taken;
 }
 
 void Engine::panic() noexcept

@@ -2,6 +2,8 @@
 
 #include "VellumetParams.h"
 #include "VellumetTable.h"
+#include "engine/Kernels.h"
+#include "engine/ModeBank.h"
 
 #include <cstdint>
 
@@ -31,6 +33,12 @@ struct Voice
     alignas (64) double y2[kSlots] {};
     alignas (64) double env[kSlots] {};
     alignas (64) double rb[kSlots] {};
+    // rb to the powers rbSpan[0] and rbSpan[1], the spans of recent blocks:
+    // the power is the same for every block of that length. The full host
+    // block and the odd lengths around MIDI events come in turns, so the
+    // longer span is kept.
+    alignas (64) double rbPow[2][kSlots] {};
+    double rbSpan[2] { -1, -1 };
 
     double n = 0;
     int mStart = 0;
@@ -47,12 +55,13 @@ struct Voice
     alignas (64) double ey1[kSlots] {};
     alignas (64) double ey2[kSlots] {};
     bool eOn[kSlots] {};
-    double nz[4 * kBands] {};
+    // Filter states, four per band, one lane per band (lanes 6 and 7 unused).
+    alignas (64) double nz[4][8] {};
     double ne[kNoise] {}, nTl[kNoise] {}, nTe[kNoise] {}, nPk[kNoise] {},
            nT0[kNoise] {}, nRise[kNoise] {}, nD[kNoise] {};
 
     // The late noise.
-    double lz[4 * kBands] {};
+    alignas (64) double lz[4][8] {};
     double lE[kNoise] {}, lD[kNoise] {};
     bool lOn = false;
 
@@ -151,13 +160,35 @@ private:
     double nDs = 0;
     double nbC[kBands][5] {};
     double nbG[kBands] {};
+    kernels::Bands bandLanes {};  // nbC and nbG laid out one band per lane
     alignas (64) double buf[kMaxBlock] {};
     alignas (64) double gainBuf[kMaxBlock] {};  // the voice's gain per sample
+    alignas (64) double glideBuf[NV][kMaxBlock] {};  // the same for gliding voices, made together
     alignas (64) double fadeBuf[kMaxBlock] {};  // gain times a fade, per sample
-    // Noise is drawn for a chunk of samples first, then filtered band by band.
+    // The hand-over's cos (pi t / mXf) over [fadeFrom, fadeTo) of the voice's
+    // block: the strike's fade-out, the ring's and the late noise's fade-in
+    // all take it from here, one cos per sample.
+    alignas (64) double fadeCos[kMaxBlock] {};
+    int fadeFrom = 0, fadeTo = 0;
+    void prepareFade (const Voice&, int n) noexcept;
+    ModeBank modeBank;
+    // Noise is drawn for a chunk of samples first, then filtered with the six
+    // bands side by side (lanes 6 and 7 stay 0).
     static constexpr int kNoiseChunk = 256;
-    alignas (64) double noiseX[kNoiseChunk][kBands] {};
-    alignas (64) double noiseE[kNoiseChunk][kBands] {};
+    alignas (64) double noiseX[kNoiseChunk][8] {};
+    alignas (64) double noiseE[kNoiseChunk][8] {};
+    alignas (64) double noiseY[kNoiseChunk][8] {};
+    alignas (64) double noiseSum[kNoiseChunk] {};
+
+    // Draws made in bulk during a block (kernels::draws), taken in the order
+    // rnd() would have made them; `seed` always follows the last one taken.
+    static constexpr int kMaxTake = kNoiseChunk * kBands;
+    const double* takeDraws (int count) noexcept;
+    int drawPos = 0, drawEnd = 0;
+    std::uint32_t drawHead = 7;  // the state of the last draw made
+    // Spare entries: the kernels that spread draws over the band lanes read
+    // up to eight at a time, a few past the last one taken.
+    alignas (64) double drawValue[kMaxTake + kernels::kDrawBatch + 8] {};
     double GL[kDrumCount] {}, GR[kDrumCount] {};
     std::uint64_t ringWork = 0;
 };

@@ -69,6 +69,12 @@ std::vector<Scenario> makeScenarios (int rate, double seconds, const std::string
     big.params.push_back ({ pSize, 1.0 });
     big.params.push_back ({ pWet, 1.0 });
     out.push_back (big);
+
+    // The room's own cost: nothing plays, the longest response.
+    Scenario idleRoom = idle;
+    idleRoom.name = "idle room";
+    idleRoom.params = { { pSize, 1.0 } };
+    out.push_back (idleRoom);
     return out;
 }
 

@@ -18,7 +18,7 @@ struct Scenario
     std::int64_t length = 0;
 };
 
-// idle, groove (the demo MIDI), dense, big room.
+// idle, groove (the demo MIDI), dense, big room, idle room (size 1, no notes).
 std::vector<Scenario> makeScenarios (int rate, double seconds, const std::string& demoMidi);
 
 // Ring modes only: sixteen long-ringing hits held past their strikes.

@@ -5,6 +5,7 @@
 
 #include "Roofline.h"
 #include "Scenarios.h"
+#include "engine/Simd.h"
 
 #if VELLUMET_BENCH_PROCESSOR
  #include "PluginProcessor.h"
@@ -167,7 +168,9 @@ void reportMemory()
 struct Options
 {
     double seconds = 5;
+    double scriptSeconds = 20;
     int runs = 3;
+    const char* path = nullptr;  // narrows the engine's kernels: base, avx2 or avx512
     bool script = true;
     bool engineOnly = false;
 };
@@ -179,15 +182,20 @@ Options parse (int argc, char** argv)
     {
         if (! std::strcmp (argv[i], "--seconds") && i + 1 < argc)
             o.seconds = std::atof (argv[++i]);
+        else if (! std::strcmp (argv[i], "--script-seconds") && i + 1 < argc)
+            o.scriptSeconds = std::atof (argv[++i]);
         else if (! std::strcmp (argv[i], "--runs") && i + 1 < argc)
             o.runs = std::max (1, std::atoi (argv[++i]));
+        else if (! std::strcmp (argv[i], "--path") && i + 1 < argc)
+            o.path = argv[++i];
         else if (! std::strcmp (argv[i], "--no-script"))
             o.script = false;
         else if (! std::strcmp (argv[i], "--engine-only"))
             o.engineOnly = true;
         else
         {
-            std::fprintf (stderr, "usage: vellumet-bench [--seconds S] [--runs N] [--no-script] [--engine-only]\n");
+            std::fprintf (stderr, "usage: vellumet-bench [--seconds S] [--runs N] [--script-seconds S] [--path base|avx2|avx512]\n"
+                                  "                      [--no-script] [--engine-only]\n");
             std::exit (2);
         }
     }
@@ -198,6 +206,10 @@ Options parse (int argc, char** argv)
 int main (int argc, char** argv)
 {
     const Options opt = parse (argc, argv);
+    if (opt.path != nullptr)
+        simd::forcePath (! std::strcmp (opt.path, "base") ? simd::Path::base
+                         : ! std::strcmp (opt.path, "avx2") ? simd::Path::avx2 : simd::Path::avx512);
+    static const char* const paths[] = { "x86-64 baseline", "AVX2", "AVX-512" };
     // The engine always runs with denormals flushed, as the audio block sets it up.
     _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
     _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
@@ -206,6 +218,8 @@ int main (int argc, char** argv)
 #endif
     std::printf ("Realtime factors (audio seconds per CPU second, median of %d runs of %.0f s)\n", opt.runs, opt.seconds);
     std::printf ("%-10s %6s %6s %12s %14s\n", "scenario", "rate", "block", "engine", "processBlock");
+    // processBlock's realtime factor with the room idle at size 1, per rate and block.
+    std::vector<std::pair<int, double>> idleRoom32, idleRoom512;
     for (int rate : { 48000, 96000 })
     {
         const auto scenarios = makeScenarios (rate, opt.seconds, VELLUMET_DEMO_MID);
@@ -225,12 +239,23 @@ int main (int argc, char** argv)
                 const double audio = double (s.length) / rate;
                 std::printf ("%-10s %6d %6d %11.1fx", s.name.c_str(), rate, block, audio / median (eng));
                 if (! proc.empty())
+                {
                     std::printf (" %13.1fx", audio / median (proc));
+                    if (s.name == "idle room" && block == 32)
+                        idleRoom32.push_back ({ rate, audio / median (proc) });
+                    if (s.name == "idle room" && block == 512)
+                        idleRoom512.push_back ({ rate, audio / median (proc) });
+                }
                 std::printf ("\n");
                 std::fflush (stdout);
             }
         }
     }
+
+    // The room at small host blocks: the cost of a block-32 second against a block-512 one.
+    for (size_t i = 0; i < idleRoom32.size() && i < idleRoom512.size(); ++i)
+        std::printf ("%sIdle, size 1, %d Hz: processBlock at block 32 costs %.2fx what it costs at block 512\n",
+                     i == 0 ? "\n" : "", idleRoom32[i].first, idleRoom512[i].second / idleRoom32[i].second);
 
     // (a) Ring-mode throughput against the machine's roofline.
     {
@@ -244,16 +269,20 @@ int main (int argc, char** argv)
         }
         const double roof = rooflineModeSamplesPerSecond (0.5);
         const double engineRate = median (rates);
-        std::printf ("\nRing modes: engine %.3g mode-samples/s, roofline kernel %.3g: %.0f%% of the roofline\n",
-                     engineRate, roof, 100.0 * engineRate / roof);
+        std::printf ("\nRing modes: engine %.3g mode-samples/s, roofline kernel %.3g: %.0f%% of the roofline (%s kernels)\n",
+                     engineRate, roof, 100.0 * engineRate / roof, paths[int (simd::path())]);
     }
 
     // (b) The page's script engine against this one, on the dense sequence.
     if (opt.script)
     {
         std::fflush (stdout);
+        // The C++ side runs in vellumet-script, which takes the path from the environment.
+        if (opt.path != nullptr)
+            setenv ("VELLUMET_SIMD", opt.path, 1);
         const std::string cmd = std::string ("node '") + VELLUMET_SOURCE_DIR + "/tools/bench/script-speed.js' '"
-                                + VELLUMET_SCRIPT_EXE + "' " + std::to_string (opt.runs);
+                                + VELLUMET_SCRIPT_EXE + "' " + std::to_string (opt.runs) + " "
+                                + std::to_string (opt.scriptSeconds);
         std::printf ("\n");
         std::fflush (stdout);
         if (std::system (cmd.c_str()) != 0)

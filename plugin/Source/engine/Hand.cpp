@@ -1,11 +1,11 @@
 // The hand: how a new hit stops the last, how the hand left on the skin
 // shortens the ring, and the late noise of damped hits.
 #include "VellumetEngine.h"
-#include "engine/BandFilter.h"
 
 #include <algorithm>
 #include <iterator>
 #include <cmath>
+#include <cstring>
 
 namespace vellumet
 {
@@ -69,7 +69,7 @@ void Engine::setUpLateNoise (Voice& voice, const Hit* hits[2], const double w[2]
             voice.lOn = true;
         }
     }
-    std::fill (std::begin (voice.lz), std::end (voice.lz), 0.0);
+    std::fill (&voice.lz[0][0], &voice.lz[0][0] + 4 * 8, 0.0);
 }
 
 bool Engine::lateNoise (Voice& voice, int n, const double* G) noexcept
@@ -86,44 +86,65 @@ bool Engine::lateNoise (Voice& voice, int n, const double* G) noexcept
     {
         const int len = std::min (kNoiseChunk, n - start);
 
-        // Levels and draws, sample by sample, band by band: the order of the draws.
-        for (int k = 0; k < len; ++k)
+        // Levels first: they decide which bands draw. The level holds during
+        // the fade-in, then each band decays. A band's level only falls, so a
+        // band that has gone quiet never sounds again and its lane may run on
+        // with whatever input it is given.
+        alignas (64) double e0[8] {}, e1[8] {}, d0[8] {}, d1[8] {};
+        for (int b = 0; b < kBands; ++b)
         {
-            const double t = done + start + k - ms;
+            e0[b] = voice.lE[b];
+            e1[b] = voice.lE[kBands + b];
+            d0[b] = voice.lD[b];
+            d1[b] = voice.lD[kBands + b];
+        }
+        const double t0 = done + start - ms;
+        const int decayFrom = t0 >= mx ? 0 : static_cast<int> (std::min<double> (len, mx - t0));
+        int sounding[8];
+        kernels::lateLevels (e0, e1, d0, d1, len, decayFrom, noiseE, sounding);
+        int count = 0;
+        for (int b = 0; b < kBands; ++b)
+        {
+            voice.lE[b] = e0[b];
+            voice.lE[kBands + b] = e1[b];
+            count += sounding[b];
+        }
+        if (count > 0)
+            audible = true;
+
+        // The draws, in the order rnd() would make them: sample, then band.
+        // While every band sounds, a sample's six draws lie side by side; the
+        // two spare lanes meet zero coefficients, so eight are copied at once.
+        const double* draw = takeDraws (count);
+        const int all = *std::min_element (sounding, sounding + kBands);
+        for (int k = 0; k < all; ++k)
+            std::memcpy (noiseX[k], draw + kBands * k, sizeof (noiseX[k]));
+        // Then runs of samples in which the same m bands sound: each band
+        // takes its place among them; a quiet band takes any draw, unheard.
+        for (int k = all, at = kBands * all; k < len;)
+        {
+            std::int64_t place[8] {};
+            int m = 0, end = len;
             for (int b = 0; b < kBands; ++b)
             {
-                double& e0 = voice.lE[b];
-                double& e1 = voice.lE[kBands + b];
-                const double e = e0 + e1;
-                if (t >= mx)
-                {
-                    // The level holds during the fade-in, then each band decays.
-                    if (e0 != 0) e0 *= voice.lD[b];
-                    if (e1 != 0) e1 *= voice.lD[kBands + b];
-                }
-                // A band this quiet draws nothing and runs no filter step.
-                const bool sounds = e >= 1e-7;
-                noiseE[k][b] = sounds ? e : 0.0;
-                noiseX[k][b] = sounds ? 2.0 * rnd() - 1.0 : 0.0;
-                audible = audible || sounds;
+                place[b] = k < sounding[b] ? m++ : 0;
+                if (k < sounding[b])
+                    end = std::min (end, sounding[b]);
             }
+            if (m == 0)
+                break;
+            kernels::spread (draw + at, place, m, end - k, noiseX + k);
+            at += m * (end - k);
+            k = end;
         }
 
-        // The filters, with the six bands' chains side by side and their
-        // states in locals, which the compiler can keep out of memory.
-        double z[4 * kBands];
-        std::copy (std::begin (voice.lz), std::end (voice.lz), z);
-        for (int k = 0; k < len; ++k)
-        {
-            const double t = done + start + k - ms;
-            const double F = t < mx ? 0.5 - 0.5 * std::cos (kPi * t / mx) : 1.0;
-            double sum = 0;
-            for (int b = 0; b < kBands; ++b)
-                if (noiseE[k][b] != 0)
-                    sum += bandStep (nbC[b], noiseX[k][b], z + 4 * b) * nbG[b] * noiseE[k][b];
-            buf[start + k] += sum * F * G[start + k];
-        }
-        std::copy (std::begin (z), std::end (z), voice.lz);
+        kernels::bands (bandLanes, noiseX, noiseE, len, voice.lz, noiseY, noiseSum);
+        // The fade-in, then (F = 1) the plain sum.
+        const int faded = std::clamp (fadeTo - start, 0, len);
+        for (int k = 0; k < faded; ++k)
+            buf[start + k] += noiseSum[k] * (0.5 - 0.5 * fadeCos[start + k]) * G[start + k];
+        for (int k = faded; k < len; ++k)
+            buf[start + k] += noiseSum[k] * G[start + k];
     }
     if (! audible)
         voice.lOn = false;

@@ -1,49 +1,36 @@
 #include "engine/ModeBank.h"
+#include "engine/Kernels.h"
 
 namespace vellumet
 {
-namespace
+void ModeBank::run (const int* slots, int count, const double* c, const double* r2, double* y1, double* y2,
+                    const double* W, double* buf, int first, int n) noexcept
 {
-typedef double v2d __attribute__ ((vector_size (16)));
-constexpr int kVectors = 4;            // eight oscillators per pass
-constexpr int kLanes = 2 * kVectors;
-
-void runGroup (const int* slots, int count, const double* c, const double* r2, double* y1, double* y2,
-               const double* W, double* buf, int first, int n) noexcept
-{
+    if (count <= 0 || first >= n)
+        return;
+    if (count > kMaxSlots)
+        count = kMaxSlots;
     // Unused lanes run as silent oscillators: 0 stays 0 and adds nothing.
-    v2d C[kVectors] {}, R[kVectors] {}, Y1[kVectors] {}, Y2[kVectors] {};
-    for (int l = 0; l < count; ++l)
+    const int lanes = (count + 7) / 8 * 8;
+    for (int k = 0; k < lanes; ++k)
     {
-        const int s = slots[l];
-        C[l / 2][l % 2] = c[s];
-        R[l / 2][l % 2] = r2[s];
-        Y1[l / 2][l % 2] = y1[s];
-        Y2[l / 2][l % 2] = y2[s];
+        const bool used = k < count;
+        const int s = used ? slots[k] : 0;
+        pc[k] = used ? c[s] : 0.0;
+        pr[k] = used ? r2[s] : 0.0;
+        py1[k] = used ? y1[s] : 0.0;
+        py2[k] = used ? y2[s] : 0.0;
     }
-    for (int i = first; i < n; ++i)
+    for (int start = first; start < n; start += kChunk)
     {
-        const v2d sum = (Y1[0] + Y1[1]) + (Y1[2] + Y1[3]);
-        buf[i] += (sum[0] + sum[1]) * W[i];
-        for (int k = 0; k < kVectors; ++k)
-        {
-            const v2d y = C[k] * Y1[k] - R[k] * Y2[k];
-            Y2[k] = Y1[k];
-            Y1[k] = y;
-        }
+        const int len = n - start < kChunk ? n - start : kChunk;
+        kernels::modes (pc, pr, py1, py2, lanes, acc, len);
+        kernels::addLaneSums (acc, W + start, len, buf + start);
     }
-    for (int l = 0; l < count; ++l)
+    for (int k = 0; k < count; ++k)
     {
-        y1[slots[l]] = Y1[l / 2][l % 2];
-        y2[slots[l]] = Y2[l / 2][l % 2];
+        y1[slots[k]] = py1[k];
+        y2[slots[k]] = py2[k];
     }
-}
-} // namespace
-
-void runModes (const int* slots, int count, const double* c, const double* r2, double* y1, double* y2,
-               const double* W, double* buf, int first, int n) noexcept
-{
-    for (int g = 0; g < count; g += kLanes)
-        runGroup (slots + g, count - g < kLanes ? count - g : kLanes, c, r2, y1, y2, W, buf, first, n);
 }
 } // namespace vellumet

@@ -1,8 +1,6 @@
 // The strike: its tonal modes (faded out while the ring fades in) and its
 // noise in six bands, the hand on the skin.
 #include "VellumetEngine.h"
-#include "engine/BandFilter.h"
-#include "engine/ModeBank.h"
 
 #include <algorithm>
 #include <iterator>
@@ -34,6 +32,15 @@ void Engine::prepareBands() noexcept
         nbC[b][4] = (1.0 - alpha) / a0;
         // A band whose centre lies near Nyquist is silenced; its filter still runs.
         nbG[b] = fb > 0.45 * sr ? 0.0 : table::NBK[b] * std::sqrt (sr / 48000.0);
+    }
+    bandLanes = kernels::Bands {};
+    for (int b = 0; b < kBands; ++b)
+    {
+        bandLanes.c0[b] = nbC[b][0];
+        bandLanes.c2[b] = nbC[b][2];
+        bandLanes.c3[b] = nbC[b][3];
+        bandLanes.c4[b] = nbC[b][4];
+        bandLanes.gain[b] = nbG[b];
     }
 }
 
@@ -82,7 +89,7 @@ void Engine::setUpStrike (Voice& voice, const Hit* hits[2], const double w[2], d
             voice.nTe[q] = 0;
         }
     }
-    std::fill (std::begin (voice.nz), std::end (voice.nz), 0.0);
+    std::fill (&voice.nz[0][0], &voice.nz[0][0] + 4 * 8, 0.0);
 }
 
 bool Engine::strikeBlock (Voice& voice, int n, const double* G, double sp) noexcept
@@ -95,19 +102,21 @@ bool Engine::strikeBlock (Voice& voice, int n, const double* G, double sp) noexc
 
     if (modesRun)
     {
+        // Whole before the hand-over, fading out through it, silent after.
         double* W = fadeBuf;
-        for (int i = 0; i < n; ++i)
-        {
-            const double t = done + i;
-            const double F = t < ms ? 1.0 : (t < ms + mx ? 0.5 + 0.5 * std::cos (kPi * (t - ms) / mx) : 0.0);
-            W[i] = F * G[i] * sp;
-        }
+        for (int i = 0; i < fadeFrom; ++i)
+            W[i] = G[i] * sp;
+        for (int i = fadeFrom; i < fadeTo; ++i)
+            W[i] = (0.5 + 0.5 * fadeCos[i]) * G[i] * sp;
+        std::fill (W + fadeTo, W + n, 0.0);
         int slots[Voice::kSlots];
         int count = 0;
         for (int q = 0; q < Voice::kSlots; ++q)
-            if (voice.eOn[q])
-                slots[count++] = q;
-        runModes (slots, count, voice.ec, voice.er2, voice.ey1, voice.ey2, W, buf, 0, n);
+        {
+            slots[count] = q;
+            count += voice.eOn[q] ? 1 : 0;
+        }
+        modeBank.run (slots, count, voice.ec, voice.er2, voice.ey1, voice.ey2, W, buf, 0, n);
     }
 
     if (noiseRuns)
@@ -118,12 +127,22 @@ bool Engine::strikeBlock (Voice& voice, int n, const double* G, double sp) noexc
 
             // Draws and envelopes: one draw per band per sample, sounding or
             // not, so that overlapping bands do not add up in phase.
-            for (int k = 0; k < len; ++k)
+            const double* draw = takeDraws (len * kBands);
+
+            // Sample by sample while some slot still rises (the first few
+            // milliseconds), then all bands and both hits side by side.
+            double risen = 0;
+            for (int q = 0; q < Voice::kNoise; ++q)
+                if (voice.nPk[q] != 0)
+                    risen = std::max (risen, voice.nT0[q] + voice.nRise[q]);
+            const double t0 = done + start;
+            const int split = risen <= t0 ? 0 : static_cast<int> (std::min<double> (len, std::ceil (risen - t0)));
+            for (int k = 0; k < split; ++k)
             {
-                const double t = done + start + k;
+                const double t = t0 + k;
                 for (int b = 0; b < kBands; ++b)
                 {
-                    noiseX[k][b] = 2.0 * rnd() - 1.0;
+                    noiseX[k][b] = draw[k * kBands + b];
                     double e = 0;
                     for (int h = 0; h < 2; ++h)
                     {
@@ -146,19 +165,30 @@ bool Engine::strikeBlock (Voice& voice, int n, const double* G, double sp) noexc
                     noiseE[k][b] = e;
                 }
             }
-
-            // The filters, with the six bands' chains side by side and their
-            // states in locals, which the compiler can keep out of memory.
-            double z[4 * kBands];
-            std::copy (std::begin (voice.nz), std::end (voice.nz), z);
-            for (int k = 0; k < len; ++k)
+            if (split < len)
             {
-                double sum = 0;
-                for (int b = 0; b < kBands; ++b)
-                    sum += bandStep (nbC[b], noiseX[k][b], z + 4 * b) * nbG[b] * noiseE[k][b];
-                buf[start + k] += sum * G[start + k] * sp;
+                kernels::StrikeLevels s {};
+                for (int h = 0; h < 2; ++h)
+                    for (int b = 0; b < kBands; ++b)
+                    {
+                        const int q = h * kBands + b;
+                        s.ne[h][b] = voice.ne[q];
+                        s.te[h][b] = voice.nTe[q];
+                        s.d[h][b] = voice.nD[q];
+                        s.on[h][b] = voice.nPk[q] != 0 ? 1.0 : 0.0;
+                    }
+                kernels::strikeLevels (s, nDs, len - split, draw + split * kBands, noiseX + split, noiseE + split);
+                for (int h = 0; h < 2; ++h)
+                    for (int b = 0; b < kBands; ++b)
+                    {
+                        voice.ne[h * kBands + b] = s.ne[h][b];
+                        voice.nTe[h * kBands + b] = s.te[h][b];
+                    }
             }
-            std::copy (std::begin (z), std::end (z), voice.nz);
+
+            kernels::bands (bandLanes, noiseX, noiseE, len, voice.nz, noiseY, noiseSum);
+            for (int k = 0; k < len; ++k)
+                buf[start + k] += noiseSum[k] * G[start + k] * sp;
         }
     }
 

@@ -65,7 +65,13 @@ private:
     // Shared by the convolution and the probe; the probe's prepare is the one
     // way to run the loader's queue to the end on the calling thread.
     juce::dsp::ConvolutionMessageQueue loaderQueue;
-    juce::dsp::Convolution roomConvolution { juce::dsp::Convolution::Latency { 0 }, loaderQueue };
+    // Non-uniformly partitioned, still with no latency: the response's head
+    // runs in partitions of the host block, the rest in partitions of
+    // kHeadSize. A uniform partition of the host block would cost more the
+    // smaller the block (a 3.65 s response at 32 samples is some ten thousand
+    // partitions); this way a small block adds little beyond the head.
+    static constexpr int kHeadSize = 1024;
+    juce::dsp::Convolution roomConvolution { juce::dsp::Convolution::NonUniform { kHeadSize }, loaderQueue };
     juce::dsp::Convolution loaderProbe { juce::dsp::Convolution::Latency { 0 }, loaderQueue };
 
     juce::AudioBuffer<float> roomBuffer;
