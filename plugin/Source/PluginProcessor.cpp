@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 
 #include "processor/HostParameters.h"
 #include "processor/MidiActions.h"
@@ -28,15 +29,14 @@ VellumetProcessor::~VellumetProcessor()
         apvts.removeParameterListener (row.id, this);
 }
 
-// The web-view editor switches on here: return true and create it below.
 bool VellumetProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 juce::AudioProcessorEditor* VellumetProcessor::createEditor()
 {
-    return nullptr;
+    return new VellumetEditor (*this);
 }
 
 bool VellumetProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
