@@ -22,6 +22,7 @@
 //                       must end within a few MiB of where it stood after the
 //                       first few cycles
 
+#include "ProcessTree.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
@@ -41,36 +42,7 @@ using namespace vellumet;
 
 namespace
 {
-std::set<pid_t> descendantsOf (pid_t root)
-{
-    std::map<pid_t, pid_t> parents;
-    if (auto* dir = opendir ("/proc"))
-    {
-        while (auto* e = readdir (dir))
-        {
-            const std::string path = std::string ("/proc/") + e->d_name + "/stat";
-            if (auto* f = std::fopen (path.c_str(), "r"))
-            {
-                int pid = 0, ppid = 0;
-                char state = 0;
-                if (std::fscanf (f, "%d %*s %c %d", &pid, &state, &ppid) == 3)
-                    parents[pid] = ppid;
-                std::fclose (f);
-            }
-        }
-        closedir (dir);
-    }
-
-    std::set<pid_t> found;
-    for (bool grew = true; grew;)
-    {
-        grew = false;
-        for (auto [pid, ppid] : parents)
-            if ((ppid == root || found.count (ppid) != 0) && found.insert (pid).second)
-                grew = true;
-    }
-    return found;
-}
+using vellumet::testing::descendantsOf;
 
 // User plus system time of a process (or thread) in clock ticks.
 long cpuTicks (const std::string& statPath)

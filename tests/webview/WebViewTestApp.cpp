@@ -17,6 +17,7 @@
 //   - a second view whose helper is killed leaves the app running and the
 //     helper reaped.
 
+#include "ProcessTree.h"
 #include "webview/WebBrowserComponent.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -69,36 +70,7 @@ send ({ t: 'hello', init: window.__JUCE__.initialisationData, state: document.vi
 )JS";
 
 //==============================================================================
-std::set<pid_t> descendantsOf (pid_t root)
-{
-    std::map<pid_t, pid_t> parents;
-    if (auto* dir = opendir ("/proc"))
-    {
-        while (auto* e = readdir (dir))
-        {
-            const std::string path = std::string ("/proc/") + e->d_name + "/stat";
-            if (auto* f = std::fopen (path.c_str(), "r"))
-            {
-                int pid = 0, ppid = 0;
-                char state = 0;
-                if (std::fscanf (f, "%d %*s %c %d", &pid, &state, &ppid) == 3)
-                    parents[pid] = ppid;
-                std::fclose (f);
-            }
-        }
-        closedir (dir);
-    }
-
-    std::set<pid_t> found;
-    for (bool grew = true; grew;)
-    {
-        grew = false;
-        for (auto [pid, ppid] : parents)
-            if ((ppid == root || found.count (ppid) != 0) && found.insert (pid).second)
-                grew = true;
-    }
-    return found;
-}
+using vellumet::testing::descendantsOf;
 
 bool processExists (pid_t pid)
 {
