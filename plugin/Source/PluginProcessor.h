@@ -102,9 +102,5 @@ private:
     vellumet::Limiter limiter;
     double sampleRate = 48000.0;
 
-    // Render targets of the block being played.
-    float* renderLeft = nullptr;
-    float* renderRight = nullptr;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellumetProcessor)
 };

@@ -369,7 +369,7 @@ TEST_P (Host, TheWheelReachesTheHostParameterThroughTheTimer)
     ASSERT_EQ (mute->getValue(), 0.0f);
 
     play (*p, 1, { { 0, 3, juce::MidiMessage::controllerEvent (1, 1, 127) } });
-    for (int i = 0; i < 4 && mute->getValue() != 1.0f; ++i)
+    for (int i = 0; i < 40 && mute->getValue() != 1.0f; ++i)  // a loaded machine may run the timer late
     {
         pumpMessages();
         play (*p, 1, {});

@@ -41,13 +41,13 @@ thread_local bool armed = false;
 thread_local long allocations = 0;
 thread_local long locks = 0;
 
-inline void countAllocation() noexcept
+[[maybe_unused]] inline void countAllocation() noexcept
 {
     if (armed)
         ++allocations;
 }
 
-inline void countLock() noexcept
+[[maybe_unused]] inline void countLock() noexcept
 {
     if (armed)
         ++locks;
@@ -55,6 +55,7 @@ inline void countLock() noexcept
 
 } // namespace
 
+#if VELLUMET_PROBE_COUNTS
 extern "C"
 {
 void* malloc (size_t n)
@@ -128,6 +129,7 @@ int pthread_rwlock_wrlock (pthread_rwlock_t* l)
     return realWrLock (l);
 }
 }
+#endif
 
 namespace probe
 {

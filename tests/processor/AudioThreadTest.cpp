@@ -41,6 +41,8 @@ constexpr int kSizes[] = { 512, 1, 100, 333, 64, 512, 7 };
 
 TEST (AudioThread, SteadyStateBlocksAllocateNothingAndLockNothing)
 {
+    if (! probe::counts)
+        GTEST_SKIP() << "a sanitizer's runtime owns the allocator and the locks";
     auto p = vt::makeProcessor (48000, kLargest, false);
     juce::AudioBuffer<float> stereo (2, kLargest), mono (1, kLargest);
     juce::MidiBuffer first = busyMidi (0, kLargest);

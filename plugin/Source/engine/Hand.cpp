@@ -9,11 +9,6 @@
 
 namespace vellumet
 {
-namespace
-{
-constexpr double kPi = 3.14159265358979323846;
-}
-
 void Engine::chokeDrum (int drum, double m) noexcept
 {
     double keep = 1.0 - p[pChoke] * (0.4 + 0.6 * m);

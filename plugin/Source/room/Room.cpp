@@ -2,6 +2,8 @@
 
 #include "RoomResponse.h"
 
+#include <thread>
+
 namespace vellumet
 {
 Room::Room()
@@ -52,13 +54,44 @@ bool Room::buildLocked (float size)
         return false;
 
     lastRoomSize = s;
-    roomConvolution.loadImpulseResponse (makeRoomResponse (s, sampleRate), sampleRate,
+    offer (makeRoomResponse (s, sampleRate));
+    ++buildCount;
+    return true;
+}
+
+void Room::offer (juce::AudioBuffer<float>&& response)
+{
+    // Wait only while the audio thread is moving the previous one out: a
+    // handful of pointer copies.
+    for (;;)
+    {
+        int state = handoverState.load (std::memory_order_acquire);
+        if (state != taking && handoverState.compare_exchange_weak (state, writing, std::memory_order_acq_rel))
+            break;
+        std::this_thread::yield();
+    }
+
+    // A response the audio thread never took is replaced (and freed) here.
+    handover = std::move (response);
+    handoverRate = sampleRate;
+    handoverState.store (ready, std::memory_order_release);
+}
+
+void Room::takeResponse() noexcept
+{
+    int expected = ready;
+    if (! handoverState.compare_exchange_strong (expected, taking, std::memory_order_acq_rel))
+        return;
+
+    // Queues the load for the loader thread. Moving the buffer in hands over
+    // its memory without copying, and the convolution's command slot is
+    // then only ever touched from this thread.
+    roomConvolution.loadImpulseResponse (std::move (handover), handoverRate,
                                          juce::dsp::Convolution::Stereo::yes,
                                          juce::dsp::Convolution::Trim::no,
                                          juce::dsp::Convolution::Normalise::no);
-    loadQueued = true;
-    ++buildCount;
-    return true;
+    loadQueued.store (true, std::memory_order_relaxed);
+    handoverState.store (empty, std::memory_order_release);
 }
 
 void Room::settle (float size)
@@ -68,18 +101,20 @@ void Room::settle (float size)
     if (std::abs ((double) size - lastRoomSize) > 1e-6)
         buildLocked (size);
 
-    if (loadQueued)
+    takeResponse();
+
+    if (loadQueued.exchange (false))
     {
         // Runs every queued command, the load included, before returning;
         // the new engine then waits for the convolution's next block.
         loaderProbe.prepare ({ sampleRate, 1, 1 });
-        loadQueued = false;
     }
 }
 
 void Room::installNow()
 {
     const std::lock_guard<std::mutex> lock (builders);
+    takeResponse();  // no audio runs during a prepare
     roomConvolution.prepare (spec);
     loadQueued = false;
 }
@@ -104,6 +139,8 @@ double Room::builtSize()
 
 void Room::mix (float* left, float* right, int n, float wet) noexcept
 {
+    takeResponse();
+
     dryGain.setTargetValue (1.0f - 0.4f * wet);
     wetGain.setTargetValue (0.9f * wet);
 

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace vellumet
@@ -10,9 +11,9 @@ namespace vellumet
 // mixed under the dry signal with two ramped gains.
 //
 // Responses are built off the audio thread (the timer, a prepare, or an
-// offline block) and handed to the convolution's loader thread, which swaps
-// each one in with a 50 ms cross-fade; in real time the audio thread never
-// waits for it. Every builder goes through one lock, since a host may prepare
+// offline block) and left in a one-slot hand-over; the audio thread queues
+// each for the convolution's loader thread, which swaps it in with a 50 ms
+// cross-fade; in real time the audio thread never waits for it. Every builder goes through one lock, since a host may prepare
 // on a thread other than the timer's.
 class Room
 {
@@ -78,7 +79,17 @@ private:
     juce::dsp::ProcessSpec spec { 48000.0, 1, 2 };
     double sampleRate = 48000.0;
     double lastRoomSize = -1.0;
-    bool loadQueued = false;
+    std::atomic<bool> loadQueued { false };
+
+    // A built response waits here for the audio thread, which alone hands
+    // it to the convolution: the convolution's own hand-over slot is not
+    // safe to touch from two threads.
+    enum { empty, writing, ready, taking };
+    void offer (juce::AudioBuffer<float>&& response);
+    void takeResponse() noexcept;
+    juce::AudioBuffer<float> handover;
+    double handoverRate = 48000.0;
+    std::atomic<int> handoverState { empty };
     int buildCount = 0;
 
     juce::SmoothedValue<float> dryGain, wetGain;
