@@ -11,13 +11,7 @@ namespace
 {
 TimedMessage msg (std::int64_t sample, std::uint8_t a, std::uint8_t b, std::uint8_t c)
 {
-    TimedMessage m;
-    m.sample = sample;
-    m.bytes[0] = a;
-    m.bytes[1] = b;
-    m.bytes[2] = c;
-    m.size = 3;
-    return m;
+    return TimedMessage::of (sample, a, b, c);
 }
 
 std::vector<float> channel (const std::vector<float>& interleaved, int ch)

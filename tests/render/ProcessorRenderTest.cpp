@@ -14,15 +14,7 @@ ProcessorJob grooveJob (int block = 256)
     job.base.rate = 44100;
     job.base.block = block;
     job.base.length = 44100 / 2;
-    auto note = [] (std::int64_t at, std::uint8_t status, std::uint8_t a, std::uint8_t b) {
-        TimedMessage m;
-        m.sample = at;
-        m.bytes[0] = status;
-        m.bytes[1] = a;
-        m.bytes[2] = b;
-        m.size = 3;
-        return m;
-    };
+    const auto note = TimedMessage::of;
     job.base.messages = { note (0, 0x90, 36, 127), note (300, 0x90, 53, 127), note (301, 0xb0, 1, 100),
                           note (5000, 0x90, 72, 90), note (9000, 0xe0, 0, 80), note (12000, 0x90, 61, 127) };
     return job;

@@ -10,13 +10,7 @@ namespace
 {
 TimedMessage message (std::int64_t sample, std::uint8_t a, std::uint8_t b, std::uint8_t c)
 {
-    TimedMessage m;
-    m.sample = sample;
-    m.bytes[0] = a;
-    m.bytes[1] = b;
-    m.bytes[2] = c;
-    m.size = 3;
-    return m;
+    return TimedMessage::of (sample, a, b, c);
 }
 
 // A new hit every 30 ms cycling through all seven instruments at mute 0.5:

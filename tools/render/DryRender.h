@@ -17,6 +17,18 @@ struct TimedMessage
     std::int64_t sample = 0;
     std::uint8_t bytes[3] {};
     int size = 0;
+
+    // A three-byte channel message.
+    static TimedMessage of (std::int64_t sample, std::uint8_t status, std::uint8_t a, std::uint8_t b) noexcept
+    {
+        TimedMessage m;
+        m.sample = sample;
+        m.bytes[0] = status;
+        m.bytes[1] = a;
+        m.bytes[2] = b;
+        m.size = 3;
+        return m;
+    }
 };
 
 struct RenderJob
