@@ -410,6 +410,15 @@
     return d;
   }
 
+  // Fits a canvas to its box and clears it for a new frame.
+  function clearCanvas(c) {
+    const d = fit(c);
+    const W = c.width, H = c.height;
+    const ctx = c.getContext('2d');
+    ctx.clearRect(0, 0, W, H);
+    return { d, W, H, ctx };
+  }
+
   function geom() {
     const r0 = els.kitPic.getBoundingClientRect();
     const W = r0.width, H = r0.height;
@@ -480,10 +489,7 @@
 
   function drawKit(dt) {
     const c = els.kitPic;
-    const d = fit(c);
-    const W = c.width, H = c.height;
-    const ctx = c.getContext('2d');
-    ctx.clearRect(0, 0, W, H);
+    const { d, W, H, ctx } = clearCanvas(c);
 
     ctx.strokeStyle = '#2c231a';
     ctx.lineWidth = d;
@@ -613,10 +619,7 @@
 
   function drawSpectrum(sp) {
     const c = els.spec;
-    const d = fit(c);
-    const W = c.width, H = c.height;
-    const ctx = c.getContext('2d');
-    ctx.clearRect(0, 0, W, H);
+    const { d, W, H, ctx } = clearCanvas(c);
     const xOf = (f) => (W * Math.log(f / 40)) / Math.log(400);
 
     ctx.strokeStyle = '#3a2f22';
@@ -647,10 +650,7 @@
 
   function drawWave(w) {
     const c = els.scope;
-    const d = fit(c);
-    const W = c.width, H = c.height;
-    const ctx = c.getContext('2d');
-    ctx.clearRect(0, 0, W, H);
+    const { d, W, H, ctx } = clearCanvas(c);
     ctx.strokeStyle = '#c9a36a';
     ctx.lineWidth = 1.5 * d;
     ctx.lineJoin = 'round';
