@@ -23,6 +23,7 @@
 //                       first few cycles
 
 #include "ProcessTree.h"
+#include "TestRun.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
@@ -591,15 +592,7 @@ private:
     }
 
     //==========================================================================
-    void finish (bool ok, const juce::String& why)
-    {
-        if (std::exchange (finished, true))
-            return;
-        std::printf ("%s%s\n", ok ? "PASS" : "FAIL: ", why.toRawUTF8());
-        std::fflush (stdout);
-        setApplicationReturnValue (ok ? 0 : 1);
-        juce::MessageManager::callAsync ([] { quit(); });
-    }
+    void finish (bool ok, const juce::String& why) { vellumet::testing::finishRun (finished, ok, why); }
 
     void timerCallback() override
     {

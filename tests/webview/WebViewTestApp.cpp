@@ -18,6 +18,7 @@
 //     helper reaped.
 
 #include "ProcessTree.h"
+#include "TestRun.h"
 #include "webview/WebBrowserComponent.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -386,15 +387,7 @@ public:
         window = std::make_unique<TestWindow> ("killed helper", killed);
     }
 
-    void finish (bool ok, const juce::String& why)
-    {
-        if (std::exchange (finished, true))
-            return;
-        std::printf ("%s%s\n", ok ? "PASS" : "FAIL: ", why.toRawUTF8());
-        std::fflush (stdout);
-        setApplicationReturnValue (ok ? 0 : 1);
-        juce::MessageManager::callAsync ([] { quit(); });
-    }
+    void finish (bool ok, const juce::String& why) { vellumet::testing::finishRun (finished, ok, why); }
 
     void timerCallback() override
     {
