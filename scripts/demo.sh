@@ -3,7 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" vellumet-render
 out=${1:-$root/out/demo.wav}
 mkdir -p "$(dirname "$out")"
 "${VELLUMET_BUILD_DIR:-$root/build}/tools/vellumet-render" "$root/data/demo.mid" "$out"

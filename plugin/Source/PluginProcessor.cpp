@@ -1,15 +1,15 @@
 #include "PluginProcessor.h"
-#include "PluginEditor.h"
 
 #include "processor/HostParameters.h"
-#include "processor/MidiActions.h"
+#include "MidiInput.h"
 #include "state/SavedState.h"
 
 using namespace vellumet;
 
-VellumetProcessor::VellumetProcessor()
+VellumetProcessor::VellumetProcessor (EditorMaker editorMaker)
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "VELLUMET", createParameterLayout())
+      apvts (*this, nullptr, "VELLUMET", createParameterLayout()),
+      makeEditor (editorMaker)
 {
     for (int i = 0; i < kParamCount; ++i)
     {
@@ -31,12 +31,12 @@ VellumetProcessor::~VellumetProcessor()
 
 bool VellumetProcessor::hasEditor() const
 {
-    return true;
+    return makeEditor != nullptr;
 }
 
 juce::AudioProcessorEditor* VellumetProcessor::createEditor()
 {
-    return new VellumetEditor (*this);
+    return makeEditor != nullptr ? makeEditor (*this) : nullptr;
 }
 
 bool VellumetProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -54,15 +54,7 @@ void VellumetProcessor::prepareToPlay (double newRate, int maxBlock)
     engine.init (newRate, maxBlock);
     mirror.forceAll();
 
-    room.prepare (newRate, maxBlock);
-
-    compressor.prepare ({ newRate, (juce::uint32) std::max (1, maxBlock), 2 });
-    compressor.setThreshold (-6.0f);
-    compressor.setRatio (8.0f);
-    compressor.setAttack (2.0f);
-    compressor.setRelease (200.0f);
-
-    setLatencySamples (limiter.prepare (newRate));
+    setLatencySamples (output.prepare (newRate, maxBlock));
 
     buildRoom();
 
@@ -70,14 +62,14 @@ void VellumetProcessor::prepareToPlay (double newRate, int maxBlock)
     // the processor did before, so the same input always renders the same.
     if (isNonRealtime())
     {
-        room.installNow();
-        room.jumpGains (rawValues[pWet]->load());
+        output.room().installNow();
+        output.room().jumpGains (rawValues[pWet]->load());
     }
 }
 
 void VellumetProcessor::buildRoom()
 {
-    room.build (rawValues[pSize]->load());
+    output.room().build (rawValues[pSize]->load());
 }
 
 void VellumetProcessor::timerCallback()
@@ -97,7 +89,7 @@ void VellumetProcessor::timerCallback()
 
     // Offline, the audio block builds for itself (see processBlock).
     if (rawValues[pSize] != nullptr && ! isNonRealtime())
-        room.rebuildIfMoved (rawValues[pSize]->load());
+        output.room().rebuildIfMoved (rawValues[pSize]->load());
 }
 
 void VellumetProcessor::parameterChanged (const juce::String&, float)
@@ -131,22 +123,11 @@ void VellumetProcessor::applyPageEvent (const PageEvent& e) noexcept
 
 void VellumetProcessor::handleMidi (const juce::MidiMessageMetadata& meta) noexcept
 {
-    const auto action = decodeMidi (meta.data, meta.numBytes);
+    const auto action = playMidi (engine, meta.data, meta.numBytes);
 
-    switch (action.kind)
-    {
-        case MidiAction::noteOn: engine.noteOn (action.note, action.value); break;
-        case MidiAction::bend:   engine.bend (action.value); break;
-        case MidiAction::panic:  engine.panic(); break;
-
-        case MidiAction::wheel:
-            // The engine follows the wheel now; the timer tells the host later.
-            engine.setParam (pMute, action.value);
-            pendingMute.store ((float) action.value, std::memory_order_release);
-            break;
-
-        case MidiAction::none: break;
-    }
+    // The engine follows the wheel now; the timer tells the host later.
+    if (action.kind == MidiAction::wheel)
+        pendingMute.store ((float) action.value, std::memory_order_release);
 }
 
 void VellumetProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -159,7 +140,7 @@ void VellumetProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     // timing: wait here for a response still being built or loaded. In real
     // time nothing waits.
     if (isNonRealtime())
-        room.settle (rawValues[pSize]->load (std::memory_order_relaxed));
+        output.room().settle (rawValues[pSize]->load (std::memory_order_relaxed));
 
     const auto start = juce::Time::getHighResolutionTicks();
 
@@ -172,11 +153,11 @@ void VellumetProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         return;
     }
 
-    room.ensureCapacity (n);
+    output.room().ensureCapacity (n);
 
     const bool stereo = channels > 1;
     float* const left = buffer.getWritePointer (0);
-    float* const right = stereo ? buffer.getWritePointer (1) : room.spareChannel();
+    float* const right = stereo ? buffer.getWritePointer (1) : output.room().spareChannel();
 
     // Each MIDI event acts at its own sample; the engine renders in between.
     int cur = 0;
@@ -201,27 +182,16 @@ void VellumetProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     captureWaveform (waveRing, waveWritePos, left, outRight, n);
 
-    room.mix (left, outRight, n, rawValues[pWet]->load (std::memory_order_relaxed));
-
-    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, stereo ? 2 : 1);
-    compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
-
-    for (float* ch : { left, outRight })
-        if (ch != nullptr)
-            for (int i = 0; i < n; ++i)
-                ch[i] = ch[i] * 1.44f * 0.70794576f;
-
-    limiter.process (left, outRight, n);
+    output.process (left, outRight, n, rawValues[pWet]->load (std::memory_order_relaxed));
 
     for (int ch = 2; ch < channels; ++ch)
         buffer.clear (ch, 0, n);
 
     raisePeak (outputPeak, left, outRight, n);
 
-    double display[Engine::VIZ_SIZE];
-    engine.getViz (display);
+    const auto display = engine.display().values();
     for (int i = 0; i < kVizSize; ++i)
-        viz[(size_t) i].store ((float) display[i], std::memory_order_relaxed);
+        viz[(size_t) i].store ((float) display[(size_t) i], std::memory_order_relaxed);
 
     // A block of no samples has no duration to measure against.
     if (n > 0)
@@ -229,9 +199,4 @@ void VellumetProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         const auto ticks = juce::Time::getHighResolutionTicks() - start;
         updateLoad (audioLoad, juce::Time::highResolutionTicksToSeconds (ticks), n, sampleRate);
     }
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new VellumetProcessor();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
@@ -10,12 +9,14 @@
 #include "VellumetEngine.h"
 #include "exchange/PageEventQueue.h"
 #include "exchange/Snapshots.h"
-#include "output/Limiter.h"
+#include "output/OutputStage.h"
 #include "processor/ParameterMirror.h"
-#include "room/Room.h"
 
 // The object a host creates: host parameters, fixed answers, the audio block
 // and the members the editor reads. The work is in the plain classes it owns.
+// It knows no editor: the plug-in's entry (PluginEntry.cpp) hands in the
+// maker of one, so tools and tests link the processor without any GUI code
+// of ours.
 class VellumetProcessor : public juce::AudioProcessor,
                           public juce::AudioProcessorValueTreeState::Listener,
                           public juce::Timer
@@ -23,7 +24,9 @@ class VellumetProcessor : public juce::AudioProcessor,
 public:
     static constexpr int kTimerMs = 33;
 
-    VellumetProcessor();
+    using EditorMaker = juce::AudioProcessorEditor* (*) (VellumetProcessor&);
+
+    explicit VellumetProcessor (EditorMaker makeEditor = nullptr);
     ~VellumetProcessor() override;
 
     const juce::String getName() const override { return "Vellumet"; }
@@ -77,8 +80,8 @@ public:
 
     // Read-only views for tests and tools.
     const vellumet::Engine& getEngine() const noexcept { return engine; }
-    vellumet::Room& getRoom() noexcept { return room; }
-    const vellumet::Limiter& getLimiter() const noexcept { return limiter; }
+    vellumet::Room& getRoom() noexcept { return output.room(); }
+    const vellumet::Limiter& getLimiter() const noexcept { return output.limiter(); }
     const vellumet::ParameterMirror& getMirror() const noexcept { return mirror; }
     float getLastPushedMute() const noexcept { return lastPushedMute.load(); }
     float getPendingMute() const noexcept { return pendingMute.load(); }
@@ -97,9 +100,8 @@ private:
     std::atomic<float> pendingMute { -1.0f };
     std::atomic<float> lastPushedMute { -1.0f };
 
-    vellumet::Room room;
-    juce::dsp::Compressor<float> compressor;
-    vellumet::Limiter limiter;
+    vellumet::OutputStage output;
+    const EditorMaker makeEditor;
     double sampleRate = 48000.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellumetProcessor)

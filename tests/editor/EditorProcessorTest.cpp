@@ -1,7 +1,7 @@
 // The editor's conversation with a real processor, and the editor built with
 // no display at all (as the LV2 build step and some hosts do).
 
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 #include "PluginProcessor.h"
 #include "editor/PageBridge.h"
 #include "editor/ProcessorLink.h"
@@ -50,7 +50,7 @@ struct Fixture
         processor.prepareToPlay (48000.0, 512);
     }
 
-    VellumetProcessor processor;
+    VellumetProcessor processor { &VellumetEditor::make };
     ProcessorLink link { processor };
     std::vector<juce::var> sent;
     PageBridge bridge { link, [this] (const juce::var& m)
@@ -161,7 +161,7 @@ TEST (EditorWithProcessor, AFullQueueDropsEventsAndPlayingResumesAfterABlock)
 // start nothing: that is how the LV2 build step writes its ui.ttl.
 TEST (Editor, IsBuiltWithoutADisplay)
 {
-    VellumetProcessor processor;
+    VellumetProcessor processor { &VellumetEditor::make };
     ASSERT_TRUE (processor.hasEditor());
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     ASSERT_NE (dynamic_cast<VellumetEditor*> (editor.get()), nullptr);

@@ -43,8 +43,7 @@ TEST (Allocation, NoteOnProcessAndEveryCallAllocateNothing)
         e->process (left.data(), nullptr, 64);
         if (round == 20)
             e->panic();
-        double viz[Engine::VIZ_SIZE];
-        e->getViz (viz);
+        [[maybe_unused]] const auto display = e->display();
     }
     e->init (44100, 256);
     EXPECT_EQ (allocations.load() - before, 0);

@@ -61,15 +61,15 @@ TEST (Block, BendRetunesSoundingModesFromTheNextBlock)
     EXPECT_EQ (v.cf, cf);
     for (int o = 0; o < Voice::kSlots; ++o)
     {
-        if (v.env[o] != 0)
+        if (v.ring.env[o] != 0)
         {
-            EXPECT_DOUBLE_EQ (v.c[o], 2 * v.rr[o] * std::cos (v.wB[o] * cf)) << o;
+            EXPECT_DOUBLE_EQ (v.ring.c[o], 2 * v.ring.rr[o] * std::cos (v.ring.wB[o] * cf)) << o;
         }
     }
     // A note struck while the bend is held starts bent.
     e->noteOn (60, 1.0);
     EXPECT_EQ (e->voice (1).cf, cf);
-    EXPECT_DOUBLE_EQ (e->voice (1).ec[0], 2 * e->voice (1).err[0] * std::cos (e->voice (1).ewB[0] * cf));
+    EXPECT_DOUBLE_EQ (e->voice (1).strike.ec[0], 2 * e->voice (1).strike.err[0] * std::cos (e->voice (1).strike.ewB[0] * cf));
     e->bend (9);
     EXPECT_EQ (e->bendFactor(), cf);
 }

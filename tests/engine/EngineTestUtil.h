@@ -43,8 +43,7 @@ inline double rms (const std::vector<float>& x, int from, int to)
 
 inline std::vector<double> viz (const Engine& e)
 {
-    std::vector<double> out (Engine::VIZ_SIZE);
-    e.getViz (out.data());
-    return out;
+    const auto values = e.display().values();
+    return { values.begin(), values.end() };
 }
 } // namespace vellumet::test

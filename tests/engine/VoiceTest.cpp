@@ -142,13 +142,13 @@ TEST (Voices, ModesNearNyquistAreLeftOut)
     for (int i = 0; i < hit.ring.count; ++i)
     {
         const bool expectOn = hit.ring.f[i] * 1.2 < 0.45 * 8000;
-        EXPECT_EQ (v.env[i] != 0, expectOn) << "ring mode " << i << " at " << hit.ring.f[i];
+        EXPECT_EQ (v.ring.env[i] != 0, expectOn) << "ring mode " << i << " at " << hit.ring.f[i];
         ringOn += expectOn;
     }
     for (int i = 0; i < hit.strike.count; ++i)
     {
         const bool expectOn = hit.strike.f[i] < 0.475 * 8000;
-        EXPECT_EQ (v.eOn[i], expectOn) << "strike mode " << i;
+        EXPECT_EQ (v.strike.eOn[i], expectOn) << "strike mode " << i;
         strikeOn += expectOn;
     }
     EXPECT_GT (ringOn, 0);
@@ -164,19 +164,19 @@ TEST (Hand, LateNoiseStretchesWithTheInstrumentsSize)
     const Voice& b = barrelDrum->voice (0);
     const Voice& m = middle->voice (0);
     ASSERT_EQ (b.h[1], m.h[1]);
-    ASSERT_TRUE (b.lOn);
+    ASSERT_TRUE (b.late.lOn);
     // Middle drum: r = 2^-0.5, so decays and the ring's start are sqrt(2) longer.
     EXPECT_EQ (m.mStart, int (std::floor (0.05 * 48000 * std::sqrt (2.0) + 0.5)));
     EXPECT_EQ (b.mStart, 2400);
     for (int q = 6; q < 12; ++q)
     {
-        if (b.lE[q] == 0)
+        if (b.late.lE[q] == 0)
             continue;
-        const double tb = -1.0 / std::log (b.lD[q]), tm = -1.0 / std::log (m.lD[q]);
+        const double tb = -1.0 / std::log (b.late.lD[q]), tm = -1.0 / std::log (m.late.lD[q]);
         EXPECT_NEAR (tm / tb, std::sqrt (2.0), 1e-6) << q;
     }
     // The frame drum has no late noise.
     auto frameDrum = test::makeEngine();
     frameDrum->noteOn (42, 1.0);
-    EXPECT_FALSE (frameDrum->voice (0).lOn);
+    EXPECT_FALSE (frameDrum->voice (0).late.lOn);
 }

@@ -1,5 +1,8 @@
-// The script engine's behaviour on the measured table: choice, choke, voices,
-// panning, forced hits and determinism.
+// The script engine's own surface: seeds and determinism, what a fresh engine
+// shows, the repeat rule, voices freeing, buffers, forced hits and parameter
+// clamping. Choice, choke, stealing, panning, bends and rates are checked
+// once, in the engine's tests, and the parity tests hold the script engine
+// to the C++ engine sample for sample.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { core, TABLE, render } = require('./helpers.js');
@@ -51,20 +54,6 @@ test('notes outside the kit change nothing at all', () => {
   assert.deepEqual(render(e, 2048), render(ref, 2048));
 });
 
-test('at vary 0 full-velocity barrel hits alternate between hits 10 and 9', () => {
-  const e = new core.Engine(48000, 3);
-  e.setParam('vary', 0);
-  const seen = [];
-  for (let k = 0; k < 8; k++) {
-    e.noteOn(53, 1);
-    seen.push(e.lastHit);
-  }
-  for (let k = 0; k < 8; k++) {
-    assert.ok(seen[k] === 9 || seen[k] === 10, `hit ${seen[k]}`);
-    if (k > 0) assert.notEqual(seen[k], seen[k - 1]);
-  }
-});
-
 test('when only the last hit lies within reach it is chosen again without a draw', () => {
   const e = new core.Engine(48000, 3);
   e.setParam('vary', 0);
@@ -76,48 +65,6 @@ test('when only the last hit lies within reach it is chosen again without a draw
   e.noteOn(53, vel);
   assert.equal(e.seed, seed);
   assert.deepEqual([e.v[1].h[0], e.v[1].h[1]], [15, 11]);
-});
-
-test('key colour and mod wheel weigh the two kinds', () => {
-  const e = new core.Engine(48000, 1);
-  e.noteOn(54, 1); // black key, mute 0
-  assert.equal(e.v[0].w[0], 0);
-  assert.ok(e.v[0].w[1] > 0);
-  assert.equal(e.lastHit, e.v[0].h[1]);
-  e.setParam('mute', 0.5);
-  e.setParam('choke', 0);
-  e.noteOn(53, 1); // white key
-  const v = e.v[1];
-  const full = (set, h, top) => Math.pow(10, core.clamp(top - TABLE.sets[set].hits[h].db, -40, 3) / 20);
-  close(v.w[0], 0.5 * full('barrel', v.h[0], core.SETS.barrel.ro[1]), 1e-15, 'first kind');
-  close(v.w[1], 0.5 * full('barrel', v.h[1], core.SETS.barrel.rd[1]), 1e-15, 'second kind');
-  assert.equal(e.lastHit, v.h[1]);
-  assert.equal(e.getViz([])[5], 0.5);
-});
-
-test('the choke lowers earlier targets on the same instrument only', () => {
-  const drumGk = 1 - Math.exp(-1 / (0.01 * 48000));
-  const cymGk = 1 - Math.exp(-1 / (0.004 * 48000));
-  // [params, notes played in order, expected gT of each voice, expected gk of voice 0]
-  const cases = [
-    [{}, [53, 53, 53], [0.36, 0.6, 1], drumGk],
-    [{}, [53, 54], [0, 1], drumGk],
-    [{ mute: 0.5 }, [53, 53], [0.3, 1], drumGk],
-    [{ choke: 0 }, [53, 54, 53], [1, 1, 1], drumGk],
-    [{}, [53, 48, 60], [1, 1, 1], 0],
-    [{ choke: 0 }, [72, 72], [1, 1], cymGk],
-    [{ choke: 0 }, [72, 73], [0, 1], cymGk],
-    [{ choke: 0, mute: 0.5 }, [72, 72], [0.5, 1], cymGk],
-    [{}, [72, 72], [0.6, 1], cymGk],
-  ];
-  for (const [params, notes, gT, gk] of cases) {
-    const e = new core.Engine(48000, 11);
-    for (const [k, x] of Object.entries(params)) e.setParam(k, x);
-    for (const n of notes) e.noteOn(n, 0.8);
-    const name = `${JSON.stringify(params)} ${notes}`;
-    gT.forEach((t, i) => close(e.v[i].gT, t, 1e-12, `${name} voice ${i}`));
-    close(e.v[0].gk, gk, 1e-15, `${name} glide`);
-  }
 });
 
 test('a black-key choke glides the earlier hit out within about 70 ms', () => {
@@ -133,29 +80,6 @@ test('a black-key choke glides the earlier hit out within about 70 ms', () => {
   assert.equal(e.v[1].active, true);
 });
 
-test('a 17th note steals the voice with the lowest gain x peak x age factor', () => {
-  const e = new core.Engine(48000, 8);
-  e.setParam('choke', 0);
-  for (let k = 0; k < 16; k++) {
-    e.noteOn(36 + ((k * 5) % 41), k === 7 ? 0.01 : 0.5 + 0.03 * k);
-    render(e, 256, 256);
-  }
-  assert.ok(e.v.every((v) => v.active));
-  const score = (v) => v.g * v.peak * Math.exp(-v.age / e.sr);
-  let victim = 0;
-  e.v.forEach((v, i) => { if (score(v) < score(e.v[victim])) victim = i; });
-  assert.equal(victim, 7);
-  const ages = e.v.map((v) => v.age);
-  e.noteOn(60, 1);
-  e.v.forEach((v, i) => assert.equal(v.age, i === victim ? 0 : ages[i], `voice ${i}`));
-  assert.equal(e.v[victim].drum, 4);
-  e.panic();
-  assert.ok(e.v.every((v) => !v.active));
-  e.noteOn(53, 1);
-  assert.equal(e.v[0].drum, 3);
-  assert.equal(e.v[0].age, 0);
-});
-
 test('a hit dies away and frees its voice', () => {
   const e = new core.Engine(48000, 4);
   e.noteOn(53, 1);
@@ -167,20 +91,6 @@ test('a hit dies away and frees its voice', () => {
   assert.equal(e.v[0].active, false);
   render(e, 512);
   assert.deepEqual(e.getViz([]).slice(0, 3), [0, 0, 53]);
-});
-
-test('pan law: centre gives out on both sides, a side gives sqrt 2 x out', () => {
-  const cases = [[0, 0, 1, 1], [-1, 0, Math.SQRT2, 0], [1, 0, 0, Math.SQRT2], [0.6, 0.9, 0, Math.SQRT2],
-    [0, -0.5, Math.SQRT2 * Math.cos(Math.PI / 8), Math.SQRT2 * Math.sin(Math.PI / 8)]];
-  for (const [pan, dpan, l, r] of cases) {
-    const e = new core.Engine(48000, 1);
-    e.setParam('vol', 0.5);
-    e.setParam('pan', pan);
-    e.setParam('dpan3', dpan);
-    render(e, 16);
-    close(e.GL[3], l * 0.5, 1e-12, `left ${pan} ${dpan}`);
-    close(e.GR[3], r * 0.5, 1e-12, `right ${pan} ${dpan}`);
-  }
 });
 
 test('vol 0 silences the output while the voices run on', () => {
@@ -199,25 +109,6 @@ test('process writes over its buffers', () => {
   e.process(L, R, 32);
   assert.ok(L.subarray(0, 32).every((x) => x === 0) && R.subarray(0, 32).every((x) => x === 0));
   assert.equal(L[40], 3);
-});
-
-test('band gains and filter centres follow the sample rate', () => {
-  const cases = [
-    [48000, TABLE.NBK, TABLE.NB.map((b) => b[0])],
-    [96000, TABLE.NBK.map((k) => k * Math.SQRT2), TABLE.NB.map((b) => b[0])],
-    [32000, TABLE.NBK.map((k) => k * Math.sqrt(32000 / 48000)), [...TABLE.NB.slice(0, 5).map((b) => b[0]), 13440]],
-    [22050, TABLE.NBK.map((k, b) => (b === 5 ? 0 : k * Math.sqrt(22050 / 48000))), [...TABLE.NB.slice(0, 5).map((b) => b[0]), 9261]],
-  ];
-  for (const [sr, gains, centres] of cases) {
-    const e = new core.Engine(sr, 1);
-    for (let b = 0; b < 6; b++) {
-      close(e.nbG[b], gains[b], 1e-12, `gain ${sr} band ${b}`);
-      // The band-pass's centre, recovered from its coefficients.
-      const c = e.nbC.subarray(b * 5, b * 5 + 5);
-      const fc = Math.acos(-c[3] / (1 + c[4])) * sr / (2 * Math.PI);
-      close(fc, centres[b], 1e-6, `centre ${sr} band ${b}`);
-    }
-  }
 });
 
 test('a forced hit sounds as fitted: only its own kind, gain 1, its own ring times', () => {
@@ -258,17 +149,6 @@ test('a forced hit sounds as fitted: only its own kind, gain 1, its own ring tim
     const { L } = render(e, 9600);
     assert.ok(L.some((x) => x !== 0) && L.every(Number.isFinite), name);
   }
-});
-
-test('with strike 0 a hit is silent until the ring starts', () => {
-  const e = new core.Engine(48000, 6);
-  e.setParam('strike', 0);
-  e.noteOn(53, 1);
-  const ms = e.v[0].mStart;
-  assert.equal(ms, 2400);
-  const { L } = render(e, 4800, 300);
-  assert.ok(L.subarray(0, ms).every((x) => x === 0));
-  assert.ok(L.subarray(ms + 1, ms + 200).some((x) => x !== 0));
 });
 
 test('setParam clamps, ignores unknown names, and the bend is clamped', () => {

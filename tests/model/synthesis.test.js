@@ -100,37 +100,6 @@ test('the strike modes sound from the first sample and fade out under the ring',
   }
 });
 
-test('a bend retunes a sounding ring from the next block', () => {
-  const core = vellumetCore(miniTable({ barrel: [hit(true, -10, [[1000, 3, 0.1, 0]]), hit(false, -10)] }));
-  const crossings = (x) => x.reduce((c, y, i) => c + (i > 0 && (x[i - 1] < 0) !== (y < 0) ? 1 : 0), 0);
-  const e = new core.Engine(SR, 1);
-  e.setParam('strike', 0);
-  e.noteOn(53, 1);
-  render(e, 4800, 4800 / 2);
-  const before = crossings(render(e, 4800, 1200).L);
-  e.bend(1);
-  const after = crossings(render(e, 4800, 1200).L);
-  assert.ok(Math.abs(before - 200) <= 1, `before ${before}`);
-  assert.ok(Math.abs(after - 200 * Math.pow(2, 2 / 12)) <= 1, `after ${after}`);
-});
-
-test('modes that would alias are left out', () => {
-  // 0.375 of the rate for the ring, 0.475 for the strike, after tuning.
-  const ringAt = (f) => hit(true, -10, [[f, 1, 0.1, 0]]);
-  const strikeAt = (f) => hit(true, -10, [], [[f, 1, 0.1, 0]]);
-  const core = vellumetCore(miniTable({
-    barrel: [ringAt(17999), ringAt(18000), strikeAt(22799), strikeAt(22800), hit(false, -10)],
-  }));
-  const e = new core.Engine(SR, 1);
-  e.setParam('choke', 0);
-  const on = [];
-  for (let k = 0; k < 4; k++) {
-    e.noteOn(53, 1, k);
-    on.push(k < 2 ? e.v[k].env[0] !== 0 : e.v[k].eOn[0] === 1);
-  }
-  assert.deepEqual(on, [true, false, true, false]);
-});
-
 test('the strike noise draws once per band per sample, in whole blocks, for 0.08 s', () => {
   const core = vellumetCore(miniTable());
   // [rate, block]: the noise runs in every block that starts before 0.08 s.

@@ -116,10 +116,9 @@ TEST (Snapshots, DisplayValuesAndLoadArePublished)
     midi.addEvent (vt::cc (1, 127), 20);
     vt::runBlock (*p, 256, midi);
 
-    double expected[Engine::VIZ_SIZE];
-    p->getEngine().getViz (expected);
+    const auto expected = p->getEngine().display().values();
     for (int i = 0; i < kVizSize; ++i)
-        EXPECT_EQ (p->viz[(size_t) i].load(), (float) expected[i]) << i;
+        EXPECT_EQ (p->viz[(size_t) i].load(), (float) expected[(size_t) i]) << i;
     EXPECT_EQ (p->viz[2].load(), 41.0f);
     EXPECT_EQ (p->viz[5].load(), 1.0f);
     EXPECT_GT (p->audioLoad.load(), 0.0f);

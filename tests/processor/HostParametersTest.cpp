@@ -17,7 +17,7 @@ TEST (HostParameters, OnePerTableRowInOrderWithItsNameRangeAndDefault)
         ASSERT_NE (f, nullptr);
         EXPECT_EQ (f->getParameterID(), kParams[i].id);
         EXPECT_EQ (f->getVersionHint(), 1);
-        EXPECT_EQ (f->getName (100), kDisplayNames[i]);
+        EXPECT_EQ (f->getName (100), kParams[i].hostName);
         EXPECT_EQ (f->range.start, (float) kParams[i].min);
         EXPECT_EQ (f->range.end, (float) kParams[i].max);
         EXPECT_EQ (f->range.interval, 0.0f);
@@ -30,8 +30,8 @@ TEST (HostParameters, OnePerTableRowInOrderWithItsNameRangeAndDefault)
         EXPECT_EQ (p.params[(size_t) i], f);
     }
 
-    EXPECT_EQ (juce::String (kDisplayNames[pMute]), "Second kind of hit");
-    EXPECT_EQ (juce::String (kDisplayNames[pSize]), "Room size");
+    EXPECT_EQ (juce::String (kParams[pMute].hostName), "Second kind of hit");
+    EXPECT_EQ (juce::String (kParams[pSize].hostName), "Room size");
 }
 
 TEST (HostParameters, AnyChangeFromAnySourceBumpsTheStateCounter)

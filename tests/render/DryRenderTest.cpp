@@ -65,37 +65,3 @@ TEST (DryRender, LongBlocksRenderInPiecesOf4096)
     EXPECT_EQ (left, l);
 }
 
-TEST (DryRender, ControllerAndBendMapping)
-{
-    auto e = std::make_unique<Engine>();
-    float wheel = -1;
-    const std::uint8_t cc1[] = { 0xb3, 1, 127 };
-    EXPECT_TRUE (applyMidi (*e, cc1, 3, wheel));
-    EXPECT_EQ (wheel, 1.0f);
-    EXPECT_EQ (e->getParam (pMute), 1.0);
-
-    const struct { int lsb, msb; double value; } bends[] = {
-        { 0, 0, -1.0 }, { 0, 64, 0.0 }, { 127, 127, 0.9998779296875 },
-    };
-    for (const auto& b : bends)
-    {
-        const std::uint8_t m[] = { 0xe5, std::uint8_t (b.lsb), std::uint8_t (b.msb) };
-        applyMidi (*e, m, 3, wheel);
-        EXPECT_EQ (e->bendFactor(), std::pow (2.0, b.value * 2 / 12)) << b.value;
-    }
-
-    for (std::uint8_t controller : { 120, 123 })
-    {
-        const std::uint8_t on[] = { 0x90, 53, 100 }, off[] = { 0xb0, controller, 0 };
-        applyMidi (*e, on, 3, wheel);
-        EXPECT_TRUE (e->voice (0).active);
-        applyMidi (*e, off, 3, wheel);
-        EXPECT_FALSE (e->voice (0).active) << int (controller);
-    }
-    // Sustain, aftertouch, velocity-0 note-ons and note-offs change nothing.
-    const std::uint8_t ignored[][3] = { { 0xb0, 64, 127 }, { 0xd0, 90, 0 }, { 0x90, 53, 0 }, { 0x80, 53, 64 }, { 0xa0, 53, 20 } };
-    for (const auto& m : ignored)
-        applyMidi (*e, m, 3, wheel);
-    EXPECT_FALSE (e->voice (0).active);
-    EXPECT_EQ (e->getParam (pMute), 1.0);
-}

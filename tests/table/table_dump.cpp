@@ -1,6 +1,10 @@
-// Prints the compiled instrument table as JSON, every number with 17
-// significant digits so that it reads back as the very same double.
+// Prints the compiled instrument table and the kit's vocabulary (parameter
+// rows, instruments, the note map as drumFor answers it) as JSON, every
+// number with 17 significant digits so that it reads back as the very same
+// double.
 
+#include "Kit.h"
+#include "VellumetParams.h"
 #include "VellumetTable.h"
 
 #include <cstdio>
@@ -75,6 +79,26 @@ int main()
         }
         std::printf ("]}");
     }
+    std::printf ("],\"params\":[");
+    for (int i = 0; i < kParamCount; ++i)
+    {
+        const ParamRow& r = kParams[i];
+        std::printf ("%s{\"id\":\"%s\",\"min\":%.17g,\"max\":%.17g,\"def\":%.17g,\"hostName\":\"%s\","
+                     "\"pageLabel\":\"%s\",\"group\":\"%s\",\"index\":%d}",
+                     i ? "," : "", r.id, r.min, r.max, r.def, r.hostName, r.pageLabel, r.group, paramIndex (r.id));
+    }
+    std::printf ("],\"drums\":[");
+    for (int d = 0; d < kDrumCount; ++d)
+    {
+        const DrumRow& r = kDrums[d];
+        std::printf ("%s{\"oct\":%d,\"name\":\"%s\",\"set\":\"%s\",\"st\":%.17g,\"trim\":%.17g,\"pitch\":%.17g,"
+                     "\"metal\":%s,\"lo\":%d}",
+                     d ? "," : "", r.oct, r.name, table::sets[r.set].name, r.st, r.trim, r.pitch,
+                     r.metal ? "true" : "false", kDrumLo[d]);
+    }
+    std::printf ("],\"drumFor\":[");
+    for (int note = 0; note < 128; ++note)
+        std::printf ("%s%d", note ? "," : "", drumFor (note));
     std::printf ("]}\n");
     return 0;
 }

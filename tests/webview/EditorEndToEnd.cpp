@@ -24,7 +24,7 @@
 
 #include "ProcessTree.h"
 #include "TestRun.h"
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 #include "PluginProcessor.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -164,7 +164,7 @@ public:
         // A bound on the whole run.
         startTimer (cyclesWanted > 0 ? 60000 + cyclesWanted * 5000 : measuring ? 120000 : 90000);
 
-        processor = std::make_unique<VellumetProcessor>();
+        processor = std::make_unique<VellumetProcessor> (&VellumetEditor::make);
         // Set before the page opens: the page must show these, except the two
         // its own start-up pins (tune 0, choke 1).
         setHostValue (*processor, pVol, 0.42f);
@@ -469,7 +469,7 @@ private:
         processor.reset();
 
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-        processor = std::make_unique<VellumetProcessor>();
+        processor = std::make_unique<VellumetProcessor> (&VellumetEditor::make);
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor->setRateAndBufferSizeDetails (AudioThread::sampleRate, AudioThread::blockSize);
         processor->prepareToPlay (AudioThread::sampleRate, AudioThread::blockSize);

@@ -1,4 +1,4 @@
-#include "webview/WebViewProtocol.h"
+#include "WebViewProtocol.h"
 
 #include <gtest/gtest.h>
 

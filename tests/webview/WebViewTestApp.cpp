@@ -19,7 +19,7 @@
 
 #include "ProcessTree.h"
 #include "TestRun.h"
-#include "webview/WebBrowserComponent.h"
+#include "WebBrowserComponent.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 

@@ -1,6 +1,6 @@
 #include "Roofline.h"
 
-#include "engine/Simd.h"
+#include "Simd.h"
 
 #include <cmath>
 #include <ctime>

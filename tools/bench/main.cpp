@@ -4,8 +4,9 @@
 // same run. Nothing here is a pass/fail test.
 
 #include "Roofline.h"
+#include "MidiInput.h"
 #include "Scenarios.h"
-#include "engine/Simd.h"
+#include "Simd.h"
 
 #if VELLUMET_BENCH_PROCESSOR
  #include "PluginProcessor.h"
@@ -74,8 +75,7 @@ double runEngine (const Scenario& s, int rate, int block, std::uint64_t* modeSam
                 engine->process (left.data() + cur, right.data() + cur, k);
                 cur += k;
             }
-            float wheel;
-            applyMidi (*engine, m.bytes, m.size, wheel);
+            playMidi (*engine, m.bytes, m.size);
         }
         for (; cur < n;)
         {

@@ -1,44 +1,12 @@
 #include "DryRender.h"
 
+#include "MidiInput.h"
+
 #include <algorithm>
 #include <memory>
 
 namespace vellumet
 {
-bool applyMidi (Engine& engine, const std::uint8_t* bytes, int size, float& wheel) noexcept
-{
-    if (size < 1)
-        return false;
-    const int type = bytes[0] & 0xf0;
-    const int d1 = size > 1 ? bytes[1] : 0;
-    const int d2 = size > 2 ? bytes[2] : 0;
-    switch (type)
-    {
-        case 0x90:
-            if (d2 > 0)
-                engine.noteOn (d1, static_cast<double> (static_cast<float> (d2) * (1.0f / 127.0f)));
-            return false;
-        case 0xe0:
-        {
-            const double v = (d2 * 128 + d1 - 8192) / 8192.0;
-            engine.bend (std::clamp (v, -1.0, 1.0));
-            return false;
-        }
-        case 0xb0:
-            if (d1 == 1)
-            {
-                wheel = static_cast<float> (d2) / 127.0f;
-                engine.setParam (pMute, wheel);
-                return true;
-            }
-            if (d1 == 120 || d1 == 123)
-                engine.panic();
-            return false;
-        default:
-            return false;
-    }
-}
-
 std::vector<float> renderDry (const RenderJob& job)
 {
     auto engine = std::make_unique<Engine>();
@@ -50,14 +18,6 @@ std::vector<float> renderDry (const RenderJob& job)
     std::vector<float> left (std::size_t (job.block)), right (std::size_t (job.block));
     std::size_t next = 0;
 
-    auto renderSpan = [&] (int a, int b) {
-        while (b - a > 0)
-        {
-            const int k = std::min (b - a, Engine::kMaxBlock);
-            engine->process (left.data() + a, right.data() + a, k);
-            a += k;
-        }
-    };
 
     for (std::int64_t start = 0; start < job.length; start += job.block)
     {
@@ -69,13 +29,12 @@ std::vector<float> renderDry (const RenderJob& job)
             const int pos = static_cast<int> (std::clamp<std::int64_t> (msg.sample - start, 0, n));
             if (pos > cur)
             {
-                renderSpan (cur, pos);
+                renderSpan (*engine, left.data(), right.data(), cur, pos);
                 cur = pos;
             }
-            float wheel = 0;
-            applyMidi (*engine, msg.bytes, msg.size, wheel);
+            playMidi (*engine, msg.bytes, msg.size);
         }
-        renderSpan (cur, n);
+        renderSpan (*engine, left.data(), right.data(), cur, n);
         for (int i = 0; i < n; ++i)
         {
             out[std::size_t (start + i) * 2] = left[std::size_t (i)];

@@ -40,10 +40,6 @@ struct RenderJob
     std::int64_t length = 0;                     // samples to render
 };
 
-// What one channel message does to the engine. Returns true for the mod
-// wheel, whose value goes to `wheel`.
-bool applyMidi (Engine& engine, const std::uint8_t* bytes, int size, float& wheel) noexcept;
-
 // Interleaved stereo.
 std::vector<float> renderDry (const RenderJob& job);
 } // namespace vellumet

@@ -35,7 +35,7 @@ const describe = (name, i, h) => `${name} ${i}: ${h.open ? 'first' : 'second'} k
 
 const JS_HEAD = `// The measured instrument table: four recorded instruments fitted as
 // decaying modes and band noise. Written by tools/tablegen/generate.js
-// together with the engine's plugin/Source/VellumetTableData.cpp, from the
+// together with the engine's engine/generated/VellumetTableData.cpp, from the
 // same numbers; do not edit by hand.
 //
 // Schema (times in seconds, frequencies in hertz, levels in dB):
@@ -94,7 +94,7 @@ const CPP_HEAD = `// The measured instrument table. Written by tools/tablegen/ge
 // together with the page's web/js/table.js, from the same numbers; do not
 // edit by hand: change the generator and run it again.
 
-#include "VellumetTable.h"
+#include "../VellumetTable.h"
 
 namespace vellumet::table
 {
@@ -142,4 +142,39 @@ function writeCpp(table) {
   return out.join('\n');
 }
 
-module.exports = { writeJs, writeCpp, jsNum, cppNum };
+// The kit's vocabulary for the engine, included by the headers that declare
+// the row types (VellumetParams.h, Kit.h).
+const VOCAB_HEAD = (what) => `// ${what}
+// Written by tools/tablegen/generate.js from tools/tablegen/kit.js; do not
+// edit by hand. Included by the header that declares the row type.
+`;
+
+function writeParamRows(kit) {
+  const out = [VOCAB_HEAD('The kit\'s parameters: ID, range, default, host name, page label, page group.'), 'namespace vellumet', '{'];
+  out.push(`constexpr int kParamCount = ${kit.params.length};`, '');
+  out.push('constexpr ParamRow kParams[kParamCount] = {');
+  for (const r of kit.params) {
+    const cells = [JSON.stringify(r.id), cppNum(r.min), cppNum(r.max), cppNum(r.def), JSON.stringify(r.hostName), JSON.stringify(r.pageLabel), JSON.stringify(r.group)];
+    out.push(`    { ${cells.join(', ')} },`);
+  }
+  out.push('};', '} // namespace vellumet', '');
+  return out.join('\n');
+}
+
+function writeKitRows(kit) {
+  const out = [VOCAB_HEAD('The seven instruments and the note map.'), 'namespace vellumet', '{'];
+  out.push(`constexpr int kDrumCount = ${kit.drums.length};`, '');
+  out.push('constexpr DrumRow kDrums[kDrumCount] = {');
+  for (const d of kit.drums) {
+    const cells = [String(d.oct), JSON.stringify(d.name), d.set, cppNum(d.st), cppNum(d.trim), cppNum(d.pitch), String(d.metal)];
+    out.push(`    { ${cells.join(', ')} },`);
+  }
+  out.push('};', '');
+  out.push(`// The lowest note of each instrument; the kit ends at kTopNote.`);
+  out.push(`constexpr int kDrumLo[kDrumCount] = { ${kit.drumLo.join(', ')} };`);
+  out.push(`constexpr int kTopNote = ${kit.topNote};`);
+  out.push('} // namespace vellumet', '');
+  return out.join('\n');
+}
+
+module.exports = { writeJs, writeCpp, writeParamRows, writeKitRows, jsNum, cppNum };

@@ -2,7 +2,8 @@
 'use strict';
 // Builds the measured instrument table from the instrument models, brings
 // every hit to its fitted level as the page's script engine plays it, and
-// writes the engine's and the page's copies.
+// writes the engine's and the page's copies; also writes the kit's
+// vocabulary (parameters, instruments, note map) for the engine.
 //
 //   node tools/tablegen/generate.js           write both files
 //   node tools/tablegen/generate.js --check   exit 1 if either is not current
@@ -13,13 +14,16 @@ const facts = require('./facts');
 const { buildDrafts, render } = require('./hits');
 const { Meter, calibrate } = require('./measure');
 const { validate } = require('./validate');
-const { writeJs, writeCpp } = require('./emit');
+const { writeJs, writeCpp, writeParamRows, writeKitRows } = require('./emit');
+const kit = require('./kit');
 
 const SEED = 20240611;
 const ROOT = path.join(__dirname, '..', '..');
 const OUTPUTS = {
-  cpp: path.join(ROOT, 'plugin', 'Source', 'VellumetTableData.cpp'),
+  cpp: path.join(ROOT, 'engine', 'generated', 'VellumetTableData.cpp'),
   js: path.join(ROOT, 'web', 'js', 'table.js'),
+  params: path.join(ROOT, 'engine', 'generated', 'ParamRows.inc'),
+  kit: path.join(ROOT, 'engine', 'generated', 'KitRows.inc'),
 };
 const TOLERANCE = 0.005; // dB, calibration
 const FINAL_TOLERANCE = 0.05; // dB, after the whole table is in place
@@ -47,7 +51,7 @@ function buildTable() {
 function main() {
   const check = process.argv.includes('--check');
   const table = buildTable();
-  const texts = { cpp: writeCpp(table), js: writeJs(table) };
+  const texts = { cpp: writeCpp(table), js: writeJs(table), params: writeParamRows(kit), kit: writeKitRows(kit) };
   let stale = 0;
   for (const key of Object.keys(OUTPUTS)) {
     const file = OUTPUTS[key];

@@ -1,6 +1,6 @@
 // The measured instrument table: four recorded instruments fitted as
 // decaying modes and band noise. Written by tools/tablegen/generate.js
-// together with the engine's plugin/Source/VellumetTableData.cpp, from the
+// together with the engine's engine/generated/VellumetTableData.cpp, from the
 // same numbers; do not edit by hand.
 //
 // Schema (times in seconds, frequencies in hertz, levels in dB):

@@ -4,7 +4,7 @@
 // from the web view maps to one of them. Only a path's last segment counts:
 // folders and queries are ignored, names compare exactly.
 
-#include "webview/WebResource.h"
+#include "WebResource.h"
 
 #include <optional>
 #include <span>

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Display.h"
+
 // What the audio block publishes for the editor's tick, and how either side
 // touches it. Every operation is wait-free and allocation-free; only the
 // waveform's write position carries ordering.
@@ -12,7 +14,7 @@
 namespace vellumet
 {
 constexpr int kWaveLength = 2048;
-constexpr int kVizSize = 8;
+constexpr int kVizSize = Display::kSize;
 
 using WaveRing = std::atomic<float>[kWaveLength];
 

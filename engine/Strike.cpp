@@ -55,7 +55,7 @@ void Engine::setUpStrike (Voice& voice, const Hit* hits[2], const double w[2], d
         for (int i = 0; i < kMaxModes; ++i)
         {
             const int q = j * kMaxModes + i;
-            voice.eOn[q] = false;
+            voice.strike.eOn[q] = false;
             if (i >= count)
                 continue;
             const double wb = 2.0 * kPi * hit->strike.f[i] * r / sr;
@@ -65,31 +65,31 @@ void Engine::setUpStrike (Voice& voice, const Hit* hits[2], const double w[2], d
             const double a = hit->strike.ar[i] * w[j];
             const double b = hit->strike.ai[i] * w[j];
             const double wr = wb * cf;
-            voice.ewB[q] = wb;
-            voice.err[q] = rr;
-            voice.ec[q] = 2.0 * rr * std::cos (wr);
-            voice.er2[q] = rr * rr;
-            voice.ey1[q] = a;
-            voice.ey2[q] = (a * std::cos (wr) + b * std::sin (wr)) / rr;
-            voice.eOn[q] = true;
+            voice.strike.ewB[q] = wb;
+            voice.strike.err[q] = rr;
+            voice.strike.ec[q] = 2.0 * rr * std::cos (wr);
+            voice.strike.er2[q] = rr * rr;
+            voice.strike.ey1[q] = a;
+            voice.strike.ey2[q] = (a * std::cos (wr) + b * std::sin (wr)) / rr;
+            voice.strike.eOn[q] = true;
         }
 
         for (int b = 0; b < kBands; ++b)
         {
             const int q = j * kBands + b;
             const double* row = hit != nullptr ? hit->nb[b] : nullptr;
-            voice.nPk[q] = sounds ? w[j] * std::pow (10.0, row[0] / 20.0) : 0.0;
+            voice.noise.nPk[q] = sounds ? w[j] * std::pow (10.0, row[0] / 20.0) : 0.0;
             if (row == nullptr)
                 continue;
-            voice.nRise[q] = std::max (1.0, row[2] * sr);
-            voice.nT0[q] = row[1] * sr - voice.nRise[q];
-            voice.nD[q] = std::exp (-1.0 / (row[3] * sr));
-            voice.nTl[q] = voice.nPk[q] * std::pow (10.0, row[4] / 20.0);
-            voice.ne[q] = 0;
-            voice.nTe[q] = 0;
+            voice.noise.nRise[q] = std::max (1.0, row[2] * sr);
+            voice.noise.nT0[q] = row[1] * sr - voice.noise.nRise[q];
+            voice.noise.nD[q] = std::exp (-1.0 / (row[3] * sr));
+            voice.noise.nTl[q] = voice.noise.nPk[q] * std::pow (10.0, row[4] / 20.0);
+            voice.noise.ne[q] = 0;
+            voice.noise.nTe[q] = 0;
         }
     }
-    std::fill (&voice.nz[0][0], &voice.nz[0][0] + 4 * 8, 0.0);
+    std::fill (&voice.noise.nz[0][0], &voice.noise.nz[0][0] + 4 * 8, 0.0);
 }
 
 bool Engine::strikeBlock (Voice& voice, int n, const double* G, double sp) noexcept
@@ -114,9 +114,9 @@ bool Engine::strikeBlock (Voice& voice, int n, const double* G, double sp) noexc
         for (int q = 0; q < Voice::kSlots; ++q)
         {
             slots[count] = q;
-            count += voice.eOn[q] ? 1 : 0;
+            count += voice.strike.eOn[q] ? 1 : 0;
         }
-        modeBank.run (slots, count, voice.ec, voice.er2, voice.ey1, voice.ey2, W, buf, 0, n);
+        modeBank.run (slots, count, voice.strike.ec, voice.strike.er2, voice.strike.ey1, voice.strike.ey2, W, buf, 0, n);
     }
 
     if (noiseRuns)
@@ -133,8 +133,8 @@ bool Engine::strikeBlock (Voice& voice, int n, const double* G, double sp) noexc
             // milliseconds), then all bands and both hits side by side.
             double risen = 0;
             for (int q = 0; q < Voice::kNoise; ++q)
-                if (voice.nPk[q] != 0)
-                    risen = std::max (risen, voice.nT0[q] + voice.nRise[q]);
+                if (voice.noise.nPk[q] != 0)
+                    risen = std::max (risen, voice.noise.nT0[q] + voice.noise.nRise[q]);
             const double t0 = done + start;
             const int split = risen <= t0 ? 0 : static_cast<int> (std::min<double> (len, std::ceil (risen - t0)));
             for (int k = 0; k < split; ++k)
@@ -147,20 +147,20 @@ bool Engine::strikeBlock (Voice& voice, int n, const double* G, double sp) noexc
                     for (int h = 0; h < 2; ++h)
                     {
                         const int q = h * kBands + b;
-                        if (voice.nPk[q] == 0 || t < voice.nT0[q])
+                        if (voice.noise.nPk[q] == 0 || t < voice.noise.nT0[q])
                             continue;
-                        if (t < voice.nT0[q] + voice.nRise[q])
+                        if (t < voice.noise.nT0[q] + voice.noise.nRise[q])
                         {
-                            const double a = 0.5 - 0.5 * std::cos (kPi * (t - voice.nT0[q]) / voice.nRise[q]);
-                            voice.ne[q] = voice.nPk[q] * a;
-                            voice.nTe[q] = voice.nTl[q] * a;
+                            const double a = 0.5 - 0.5 * std::cos (kPi * (t - voice.noise.nT0[q]) / voice.noise.nRise[q]);
+                            voice.noise.ne[q] = voice.noise.nPk[q] * a;
+                            voice.noise.nTe[q] = voice.noise.nTl[q] * a;
                         }
                         else
                         {
-                            voice.ne[q] *= voice.nD[q];
-                            voice.nTe[q] *= nDs;
+                            voice.noise.ne[q] *= voice.noise.nD[q];
+                            voice.noise.nTe[q] *= nDs;
                         }
-                        e += voice.ne[q] + voice.nTe[q];
+                        e += voice.noise.ne[q] + voice.noise.nTe[q];
                     }
                     noiseE[k][b] = e;
                 }
@@ -172,21 +172,21 @@ bool Engine::strikeBlock (Voice& voice, int n, const double* G, double sp) noexc
                     for (int b = 0; b < kBands; ++b)
                     {
                         const int q = h * kBands + b;
-                        s.ne[h][b] = voice.ne[q];
-                        s.te[h][b] = voice.nTe[q];
-                        s.d[h][b] = voice.nD[q];
-                        s.on[h][b] = voice.nPk[q] != 0 ? 1.0 : 0.0;
+                        s.ne[h][b] = voice.noise.ne[q];
+                        s.te[h][b] = voice.noise.nTe[q];
+                        s.d[h][b] = voice.noise.nD[q];
+                        s.on[h][b] = voice.noise.nPk[q] != 0 ? 1.0 : 0.0;
                     }
                 kernels::strikeLevels (s, nDs, len - split, draw + split * kBands, noiseX + split, noiseE + split);
                 for (int h = 0; h < 2; ++h)
                     for (int b = 0; b < kBands; ++b)
                     {
-                        voice.ne[h * kBands + b] = s.ne[h][b];
-                        voice.nTe[h * kBands + b] = s.te[h][b];
+                        voice.noise.ne[h * kBands + b] = s.ne[h][b];
+                        voice.noise.nTe[h * kBands + b] = s.te[h][b];
                     }
             }
 
-            kernels::bands (bandLanes, noiseX, noiseE, len, voice.nz, noiseY, noiseSum);
+            kernels::bands (bandLanes, noiseX, noiseE, len, voice.noise.nz, noiseY, noiseSum);
             for (int k = 0; k < len; ++k)
                 buf[start + k] += noiseSum[k] * G[start + k] * sp;
         }

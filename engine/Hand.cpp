@@ -47,7 +47,7 @@ void Engine::ringTimeScales (int set, double m, double s, double ts[2]) const no
 
 void Engine::setUpLateNoise (Voice& voice, const Hit* hits[2], const double w[2], double r, double m, bool hand) noexcept
 {
-    voice.lOn = false;
+    voice.late.lOn = false;
     for (int j = 0; j < 2; ++j)
     {
         const Hit* hit = hits[j];
@@ -55,16 +55,16 @@ void Engine::setUpLateNoise (Voice& voice, const Hit* hits[2], const double w[2]
         for (int b = 0; b < kBands; ++b)
         {
             const int q = j * kBands + b;
-            voice.lE[q] = 0;
+            voice.late.lE[q] = 0;
             if (! sounds || hit->lt[b][0] < -150.0)
                 continue;
-            voice.lE[q] = std::pow (10.0, hit->lt[b][0] / 20.0) * w[j];
+            voice.late.lE[q] = std::pow (10.0, hit->lt[b][0] / 20.0) * w[j];
             const double K = (j == 0 && hand) ? std::pow (0.2, m * m) : 1.0;
-            voice.lD[q] = std::exp (-1.0 / (std::max (hit->lt[b][1] / r * K, 0.002) * sr));
-            voice.lOn = true;
+            voice.late.lD[q] = std::exp (-1.0 / (std::max (hit->lt[b][1] / r * K, 0.002) * sr));
+            voice.late.lOn = true;
         }
     }
-    std::fill (&voice.lz[0][0], &voice.lz[0][0] + 4 * 8, 0.0);
+    std::fill (&voice.late.lz[0][0], &voice.late.lz[0][0] + 4 * 8, 0.0);
 }
 
 bool Engine::lateNoise (Voice& voice, int n, const double* G) noexcept
@@ -88,10 +88,10 @@ bool Engine::lateNoise (Voice& voice, int n, const double* G) noexcept
         alignas (64) double e0[8] {}, e1[8] {}, d0[8] {}, d1[8] {};
         for (int b = 0; b < kBands; ++b)
         {
-            e0[b] = voice.lE[b];
-            e1[b] = voice.lE[kBands + b];
-            d0[b] = voice.lD[b];
-            d1[b] = voice.lD[kBands + b];
+            e0[b] = voice.late.lE[b];
+            e1[b] = voice.late.lE[kBands + b];
+            d0[b] = voice.late.lD[b];
+            d1[b] = voice.late.lD[kBands + b];
         }
         const double t0 = done + start - ms;
         const int decayFrom = t0 >= mx ? 0 : static_cast<int> (std::min<double> (len, mx - t0));
@@ -100,8 +100,8 @@ bool Engine::lateNoise (Voice& voice, int n, const double* G) noexcept
         int count = 0;
         for (int b = 0; b < kBands; ++b)
         {
-            voice.lE[b] = e0[b];
-            voice.lE[kBands + b] = e1[b];
+            voice.late.lE[b] = e0[b];
+            voice.late.lE[kBands + b] = e1[b];
             count += sounding[b];
         }
         if (count > 0)
@@ -133,7 +133,7 @@ bool Engine::lateNoise (Voice& voice, int n, const double* G) noexcept
             k = end;
         }
 
-        kernels::bands (bandLanes, noiseX, noiseE, len, voice.lz, noiseY, noiseSum);
+        kernels::bands (bandLanes, noiseX, noiseE, len, voice.late.lz, noiseY, noiseSum);
         // The fade-in, then (F = 1) the plain sum.
         const int faded = std::clamp (fadeTo - start, 0, len);
         for (int k = 0; k < faded; ++k)
@@ -142,7 +142,7 @@ bool Engine::lateNoise (Voice& voice, int n, const double* G) noexcept
             buf[start + k] += noiseSum[k] * G[start + k];
     }
     if (! audible)
-        voice.lOn = false;
+        voice.late.lOn = false;
     return audible;
 }
 } // namespace vellumet

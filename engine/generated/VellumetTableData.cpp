@@ -2,7 +2,7 @@
 // together with the page's web/js/table.js, from the same numbers; do not
 // edit by hand: change the generator and run it again.
 
-#include "VellumetTable.h"
+#include "../VellumetTable.h"
 
 namespace vellumet::table
 {

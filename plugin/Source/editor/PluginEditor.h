@@ -3,7 +3,7 @@
 #include "PluginProcessor.h"
 #include "editor/PageBridge.h"
 #include "editor/ProcessorLink.h"
-#include "webview/WebBrowserComponent.h"
+#include "WebBrowserComponent.h"
 
 // The editor window: one web view showing the page, served from the files
 // built into the plug-in. The conversation with the page is PageBridge's
@@ -19,6 +19,9 @@ class VellumetEditor : public juce::AudioProcessorEditor,
 public:
     explicit VellumetEditor (VellumetProcessor&);
     ~VellumetEditor() override;
+
+    // The processor's editor maker (see VellumetProcessor::EditorMaker).
+    static juce::AudioProcessorEditor* make (VellumetProcessor& p) { return new VellumetEditor (p); }
 
     void paint (juce::Graphics&) override;
     void resized() override;

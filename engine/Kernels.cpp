@@ -1,5 +1,5 @@
-#include "engine/Kernels.h"
-#include "engine/Simd.h"
+#include "Kernels.h"
+#include "Simd.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,72 +2,16 @@
 
 #include "VellumetParams.h"
 #include "VellumetTable.h"
-#include "engine/Kernels.h"
-#include "engine/ModeBank.h"
+#include "Kit.h"
+#include "Voice.h"
+#include "Display.h"
+#include "Kernels.h"
+#include "ModeBank.h"
 
 #include <cstdint>
 
 namespace vellumet
 {
-// One sounding hit: a fitted hit of each kind, each as ring modes, strike
-// modes, strike noise and late noise. Slot j * 64 + i holds mode i of hit j
-// (0 the first kind, 1 the second); noise slots are k * 6 + band.
-struct Voice
-{
-    static constexpr int kSlots = 2 * kMaxModes;
-    static constexpr int kNoise = 2 * kBands;
-
-    bool active = false;
-    double age = 0;
-    int drum = 3;
-    const Hit* H = nullptr;
-    int h[2] = { -1, -1 };
-    double w[2] = { 0, 0 };
-
-    // The ring.
-    alignas (64) double c[kSlots] {};
-    alignas (64) double r2[kSlots] {};
-    alignas (64) double wB[kSlots] {};
-    alignas (64) double rr[kSlots] {};
-    alignas (64) double y1[kSlots] {};
-    alignas (64) double y2[kSlots] {};
-    alignas (64) double env[kSlots] {};
-    alignas (64) double rb[kSlots] {};
-    // rb to the powers rbSpan[0] and rbSpan[1], the spans of recent blocks:
-    // the power is the same for every block of that length. The full host
-    // block and the odd lengths around MIDI events come in turns, so the
-    // longer span is kept.
-    alignas (64) double rbPow[2][kSlots] {};
-    double rbSpan[2] { -1, -1 };
-
-    double n = 0;
-    int mStart = 0;
-    int mXf = 1;
-    double g = 1, gT = 1, gk = 0;
-    double peak = 0;
-    double cf = 1;
-
-    // The strike's modes and noise.
-    alignas (64) double ec[kSlots] {};
-    alignas (64) double er2[kSlots] {};
-    alignas (64) double ewB[kSlots] {};
-    alignas (64) double err[kSlots] {};
-    alignas (64) double ey1[kSlots] {};
-    alignas (64) double ey2[kSlots] {};
-    bool eOn[kSlots] {};
-    // Filter states, four per band, one lane per band (lanes 6 and 7 unused).
-    alignas (64) double nz[4][8] {};
-    double ne[kNoise] {}, nTl[kNoise] {}, nTe[kNoise] {}, nPk[kNoise] {},
-           nT0[kNoise] {}, nRise[kNoise] {}, nD[kNoise] {};
-
-    // The late noise.
-    alignas (64) double lz[4][8] {};
-    double lE[kNoise] {}, lD[kNoise] {};
-    bool lOn = false;
-
-    void reset() noexcept { *this = Voice {}; }
-};
-
 // Per-set lists built once from the table.
 struct SetRecord
 {
@@ -86,7 +30,6 @@ class Engine
 public:
     static constexpr int NV = 16;
     static constexpr int kMaxBlock = 4096;
-    static constexpr int VIZ_SIZE = 8;
 
     Engine();
 
@@ -109,7 +52,7 @@ public:
     void process (float* left, float* right, int n) noexcept;
 
     void panic() noexcept;
-    void getViz (double* out) const noexcept;
+    Display display() const noexcept;
 
     // Read-only views for tests and tools.
     double sampleRate() const noexcept { return sr; }

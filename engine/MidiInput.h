@@ -1,5 +1,10 @@
 #pragma once
 
+// MIDI into the engine, one way for the plug-in and the offline renderer:
+// what a message means, what it does, and the pieces the engine renders in.
+
+#include "VellumetEngine.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -54,8 +59,24 @@ inline MidiAction decodeMidi (const std::uint8_t* data, int size) noexcept
     }
 }
 
+// Plays one message on the engine and returns what it was. The wheel moves
+// `mute` at once; the plug-in also hands the value on to its host parameter.
+inline MidiAction playMidi (Engine& engine, const std::uint8_t* data, int size) noexcept
+{
+    const auto action = decodeMidi (data, size);
+    switch (action.kind)
+    {
+        case MidiAction::noteOn: engine.noteOn (action.note, action.value); break;
+        case MidiAction::bend:   engine.bend (action.value); break;
+        case MidiAction::wheel:  engine.setParam (pMute, action.value); break;
+        case MidiAction::panic:  engine.panic(); break;
+        case MidiAction::none:   break;
+    }
+    return action;
+}
+
 // The engine's scratch holds 4096 samples, so longer spans go in pieces.
-constexpr int kLargestPiece = 4096;
+constexpr int kLargestPiece = Engine::kMaxBlock;
 
 template <typename Synth>
 void renderSpan (Synth& synth, float* left, float* right, int from, int to) noexcept

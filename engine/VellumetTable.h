@@ -1,8 +1,8 @@
 #pragma once
 
 // The measured instrument table: constant data fitted to four recorded
-// instruments. The numbers live in VellumetTableData.cpp, which the table
-// generator (tools/tablegen) writes together with the page's web/js/table.js;
+// instruments. The numbers live in generated/VellumetTableData.cpp, which the
+// table generator (tools/tablegen) writes together with the page's web/js/table.js;
 // never edit that file by hand.
 
 namespace vellumet
@@ -10,7 +10,6 @@ namespace vellumet
 constexpr int kMaxModes = 64;
 constexpr int kBands = 6;
 constexpr int kSets = 4;
-constexpr int kDrumCount = 7;
 
 // Decaying sinusoidal modes as four parallel arrays of `count` entries.
 struct Modes
@@ -57,23 +56,5 @@ enum SetIndex { barrel = 0, tiny = 1, frame = 2, cymbal = 3 };
 // Whether the second kind is the hand left on the instrument (it then also
 // shortens the first kind's ring).
 constexpr bool kHand[kSets] = { true, true, false, true };
-
-struct DrumRow
-{
-    int oct;
-    const char* name;
-    int set;
-    double st;     // size in semitones from the recording (negative is bigger)
-    double trim;   // dB
-    double pitch;  // semitones from the barrel drum, for the kit picture only
-    bool metal;
-};
-
-extern const DrumRow kDrums[kDrumCount];
-constexpr int kDrumLo[kDrumCount] = { 36, 41, 48, 53, 60, 65, 72 };
-constexpr int kTopNote = 76;
-
-// Instrument index for a MIDI note, -1 outside the kit.
-int drumFor (int note) noexcept;
 
 } // namespace vellumet

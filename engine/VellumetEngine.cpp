@@ -225,7 +225,7 @@ void Engine::noteOn (int note, double velocity, int forcedHit) noexcept
 
     double peak = 0;
     for (int o = 0; o < Voice::kSlots; ++o)
-        peak += voice.env[o];
+        peak += voice.ring.env[o];
     voice.peak = peak + w[0] + w[1];
     voice.g = 1;
     voice.gT = 1;
@@ -236,115 +236,6 @@ void Engine::noteOn (int note, double velocity, int forcedHit) noexcept
     lastNote = note;
     lastHit = m < 0.5 ? hO : hD;
     lastDrum = d;
-}
-
-void Engine::setUpRing (Voice& voice, const Hit* hits[2], const double w[2], const double ts[2], double r) noexcept
-{
-    const double cf = voice.cf;
-    voice.rbSpan[0] = voice.rbSpan[1] = -1;
-    for (int j = 0; j < 2; ++j)
-    {
-        const Hit* hit = hits[j];
-        const int count = (hit != nullptr && w[j] >= 1e-6) ? hit->ring.count : 0;
-        for (int i = 0; i < kMaxModes; ++i)
-        {
-            const int o = j * kMaxModes + i;
-            voice.env[o] = 0;
-            if (i >= count)
-                continue;
-            const double wb = 2.0 * kPi * hit->ring.f[i] * r / sr;
-            if (1.2 * wb >= 0.9 * kPi)
-                continue;
-            const double T = std::max (hit->ring.T[i] * ts[j], 0.01);
-            const double rr = std::exp (-6.9 / (T * sr));
-            const double a = hit->ring.ar[i] * w[j];
-            const double b = hit->ring.ai[i] * w[j];
-            const double wr = wb * cf;
-            voice.wB[o] = wb;
-            voice.rr[o] = rr;
-            voice.c[o] = 2.0 * rr * std::cos (wr);
-            voice.r2[o] = rr * rr;
-            voice.y1[o] = a;
-            voice.y2[o] = (a * std::cos (wr) + b * std::sin (wr)) / rr;
-            voice.env[o] = std::sqrt (a * a + b * b);
-            voice.rb[o] = std::pow (rr, 128.0);
-        }
-    }
-}
-
-void Engine::retune (Voice& voice, double cf) noexcept
-{
-    voice.cf = cf;
-    for (int o = 0; o < Voice::kSlots; ++o)
-    {
-        if (voice.env[o] != 0)
-            voice.c[o] = 2.0 * voice.rr[o] * std::cos (voice.wB[o] * cf);
-        if (voice.eOn[o])
-            voice.ec[o] = 2.0 * voice.err[o] * std::cos (voice.ewB[o] * cf);
-    }
-}
-
-void Engine::prepareFade (const Voice& voice, int n) noexcept
-{
-    const double done = voice.n;
-    const int ms = voice.mStart;
-    const int mx = voice.mXf;
-    fadeFrom = static_cast<int> (std::clamp<double> (ms - done, 0, n));
-    fadeTo = static_cast<int> (std::clamp<double> (ms + mx - done, 0, n));
-    for (int i = fadeFrom; i < fadeTo; ++i)
-        fadeCos[i] = std::cos (kPi * (done + i - ms) / mx);
-}
-
-int Engine::ringBlock (Voice& voice, int n, const double* G) noexcept
-{
-    const double done = voice.n;
-    const int ms = voice.mStart;
-    const int first = static_cast<int> (std::max (0.0, ms - done));
-
-    // The hand-over fade is the same for every mode: fold it into the gain
-    // once. Past the fade (F = 1) the gain itself serves.
-    const double* W = G;
-    if (fadeTo > first)
-    {
-        double* faded = fadeBuf;
-        for (int i = first; i < fadeTo; ++i)
-            faded[i] = (0.5 - 0.5 * fadeCos[i]) * G[i];
-        std::copy (G + fadeTo, G + n, faded + fadeTo);
-        W = faded;
-    }
-
-    // Without a branch: which slots are off follows no pattern.
-    int slots[Voice::kSlots];
-    int count = 0;
-    for (int o = 0; o < Voice::kSlots; ++o)
-    {
-        slots[count] = o;
-        count += voice.env[o] != 0 ? 1 : 0;
-    }
-    modeBank.run (slots, count, voice.c, voice.r2, voice.y1, voice.y2, W, buf, first, n);
-    ringWork += std::uint64_t (count) * std::uint64_t (n - first);
-
-    // The amplitude estimate moves once per block; a mode below 1e-6 is off for good.
-    int live = 0;
-    const double blocks = (n - first) / 128.0;
-    int entry = blocks == voice.rbSpan[0] ? 0 : (blocks == voice.rbSpan[1] ? 1 : -1);
-    if (entry < 0)
-    {
-        // A mode that is live now was live when the powers were last taken.
-        entry = voice.rbSpan[0] < voice.rbSpan[1] ? 0 : 1;
-        for (int k = 0; k < count; ++k)
-            voice.rbPow[entry][slots[k]] = std::pow (voice.rb[slots[k]], blocks);
-        voice.rbSpan[entry] = blocks;
-    }
-    const double* power = voice.rbPow[entry];
-    for (int k = 0; k < count; ++k)
-    {
-        const int o = slots[k];
-        const double env = voice.env[o] * power[o];
-        voice.env[o] = env < 1e-6 ? 0.0 : env;
-        live += env < 1e-6 ? 0 : 1;
-    }
-    return live;
 }
 
 void Engine::process (float* left, float* right, int n) noexcept
@@ -422,7 +313,7 @@ void Engine::process (float* left, float* right, int n) noexcept
             ++live;
         }
 
-        if (voice.lOn && lateNoise (voice, n, G))
+        if (voice.late.lOn && lateNoise (voice, n, G))
             ++live;
 
         if (voice.gk != 0)
@@ -476,15 +367,16 @@ void Engine::panic() noexcept
         voice.active = false;
 }
 
-void Engine::getViz (double* out) const noexcept
+Display Engine::display() const noexcept
 {
-    out[0] = nAct;
-    out[1] = nOsc;
-    out[2] = lastNote;
-    out[3] = load;
-    out[4] = lastHit;
-    out[5] = p[pMute];
-    out[6] = lastDrum;
-    out[7] = 0;
+    Display d;
+    d.hitsSounding = nAct;
+    d.ringModesLive = nOsc;
+    d.lastNote = lastNote;
+    d.audioLoad = load;
+    d.lastHit = lastHit;
+    d.mute = p[pMute];
+    d.lastInstrument = lastDrum;
+    return d;
 }
 } // namespace vellumet

@@ -1,5 +1,5 @@
-#include "engine/ModeBank.h"
-#include "engine/Kernels.h"
+#include "ModeBank.h"
+#include "Kernels.h"
 
 namespace vellumet
 {
