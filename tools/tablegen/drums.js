@@ -218,11 +218,12 @@ function strikeFrom(stroke, M, count, rng) {
 
 // The contact modes of a strike (after strikeFrom) for its contact time: a
 // slow one at a fifth of the contact's inverse and a quicker one at half of
-// it, each lasting a few contacts but never shorter than the fits allow.
-function addContact(strike, tau) {
+// it (no higher than the strike's fit reaches), each lasting a few contacts
+// but never shorter than the fits allow.
+function addContact(strike, tau, M) {
   const basis = [
     { f: N.freq(Math.max(33, 0.2 / tau)), T: N.strikeT(Math.max(0.00325, 3 * tau)) },
-    { f: N.freq(Math.max(40, 0.5 / tau)), T: N.strikeT(Math.max(0.00325, 1.5 * tau)) },
+    { f: N.freq(Math.max(40, Math.min(0.5 / tau, M.cut))), T: N.strikeT(Math.max(0.00325, 1.5 * tau)) },
   ];
   return strike.concat(contactModes(strike, tau, basis));
 }

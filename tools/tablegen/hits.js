@@ -102,7 +102,7 @@ function drumDraft(name, drum, h, hard, strikeCount, rng) {
 // The strike's build-up under the hand, then a start near the level (the
 // quoted hit is anchored on its quoted mode already).
 function finishDrum(d) {
-  d.strike = drums.addContact(d.strike, d.tau);
+  d.strike = drums.addContact(d.strike, d.tau, drums.MODELS[d.set]);
   if (!d.quoted) prescale(d);
 }
 
