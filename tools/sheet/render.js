@@ -48,8 +48,8 @@ function parse(argv) {
 function selection(only) {
   const all = (set) => table.sets[set].hits.map((_, i) => [set, i]);
   if (!only.length) return Object.keys(table.sets).flatMap(all);
-  return only.flatMap((spec) => {
-    const [set, list] = spec.split(':');
+  return only.flatMap((choice) => {
+    const [set, list] = choice.split(':');
     if (!(set in table.sets)) usage(`no set ${set}`);
     if (list === undefined) return all(set);
     return list.split(',').map((s) => {

@@ -63,10 +63,10 @@ def spectrogram(x, rate):
     frames = 1 + n // HOP
     idx = np.arange(FFT)[None, :] + HOP * np.arange(frames)[:, None]
     win = np.hanning(FFT)
-    spec = np.abs(np.fft.rfft(x[idx] * win, axis=1)) ** 2 / np.sum(win**2)
+    power = np.abs(np.fft.rfft(x[idx] * win, axis=1)) ** 2 / np.sum(win**2)
     times = np.arange(frames) * HOP / rate
     freqs = np.fft.rfftfreq(FFT, 1 / rate)
-    return times, freqs, 10 * np.log10(spec.T + 1e-30)
+    return times, freqs, 10 * np.log10(power.T + 1e-30)
 
 
 def draw(index, samples, png):
