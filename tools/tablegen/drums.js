@@ -2,11 +2,16 @@
 // The three skins: air-loaded circular membranes with split mode pairs, the
 // barrel and tiny drums with a coupled air cavity and a few shell modes.
 // A hit is a stroke at some radius and angle with some contact time; the hand
-// left on the skin adds damping to every mode.
+// left on the skin adds damping to every mode, the shell's and the air's too.
 
 const { besselJ, membraneModes } = require('./bessel');
 const N = require('./numbers');
 const { Rng } = require('./rng');
+const { delayPhase, contactModes } = require('./contact');
+
+// Contact time times the contact spectrum's corner frequency.
+const CONTACT = 0.6;
+const CONTACT_MODES = 2;
 
 const MODELS = {
   barrel: {
@@ -17,6 +22,7 @@ const MODELS = {
     split: [0.002, 0.012], // relative split of the degenerate pairs (uneven tension)
     cavity: { detune: [0.004, 0.007], amp: [0.4, 0.8], tMul: [0.6, 0.8] },
     shell: [[1214, 0.45, 0.05], [2437, 0.3, 0.035], [3788, 0.2, 0.02], [5320, 0.12, 0.012]],
+    shellLoss: 0.2, // share of a hand's damping that reaches the shell's modes
     decay: { d0: 0.6, d1: 1.5, rad: [3.0, 0.3, 0.12, 0.06, 0.03] },
     eff: 0.6, // radiated share falls by this per nodal diameter
     tilt: -0.4,
@@ -37,6 +43,7 @@ const MODELS = {
     split: [0.003, 0.015],
     cavity: { detune: [0.006, 0.012], amp: [0.3, 0.7], tMul: [0.6, 0.85] },
     shell: [[1830, 0.55, 0.06], [3520, 0.38, 0.04], [5480, 0.24, 0.025], [7610, 0.15, 0.015]],
+    shellLoss: 0.2,
     decay: { d0: 1.0, d1: 2.0, rad: [3.5, 0.5, 0.2, 0.1, 0.05] },
     eff: 0.6,
     tilt: -0.3,
@@ -64,9 +71,12 @@ const MODELS = {
     strike: [14, 18],
     cut: 1000,
     thump: [0.55, 0.75],
+    // Struck area's radius (re the skin's): the palm in the centre is broad
+    // and averages away the modes shorter than itself; fingers near the rim
+    // are nearly a point.
     kinds: {
-      open: { rho: [0.03, 0.22], fc: [250, 600], hand: null }, // the palm in the centre
-      second: { rho: [0.82, 0.93], fc: [900, 2000], hand: null }, // fingers near the rim
+      open: { rho: [0.03, 0.22], fc: [250, 600], hand: null, palm: [0.22, 0.34] },
+      second: { rho: [0.82, 0.93], fc: [900, 2000], hand: null, palm: [0.03, 0.07] },
     },
   },
 };
@@ -105,6 +115,13 @@ function strokeModes(drum, kind, hardness, rng) {
   const fc = K.fc[0] * Math.pow(K.fc[1] / K.fc[0], hardness) * rng.spread(0.1);
   const hand = K.hand ? rng.range(...K.hand) : 0;
   const contact = (f) => 1 / Math.sqrt(1 + Math.pow(f / fc, 4));
+  // The force lasts about as long as its spectrum's corner allows; the free
+  // modes start from its centre.
+  const tau = CONTACT / fc;
+  // The mean of a mode over the struck disc is its value at the centre times
+  // 2 J1(ka) / ka: a broad palm hears little of the short modes.
+  const palm = K.palm ? rng.range(...K.palm) : 0;
+  const area = (j) => (palm ? (2 * besselJ(1, j * palm)) / (j * palm) : 1);
   const D = M.decay;
   // 1 / T60: the skin's own loss, losses growing with frequency, and
   // radiation, strongest for the modes with fewest nodal diameters.
@@ -119,8 +136,8 @@ function strokeModes(drum, kind, hardness, rng) {
     if (hand) T = 1 / (1 / T + hand * rng.range(0.5, 1.3));
     const shape = besselJ(md.m, md.j * rho) / md.norm;
     const orient = md.orient === 0 ? 1 : md.orient === 1 ? Math.cos(md.m * angle) : Math.sin(md.m * angle);
-    const a = shape * orient * Math.pow(M.eff, md.m) * Math.pow(f / M.f01, M.tilt) * contact(f) * rng.spread(0.15);
-    const x = { role: md.role, m: md.m, f, T, a, phase: (a < 0 ? Math.PI : 0) + 0.12 * rng.normal() };
+    const a = shape * area(md.j) * orient * Math.pow(M.eff, md.m) * Math.pow(f / M.f01, M.tilt) * contact(f) * rng.spread(0.15);
+    const x = { role: md.role, m: md.m, f, T, a, phase: (a < 0 ? Math.PI : 0) + delayPhase(f, tau) + 0.12 * rng.normal() };
     if (md.role === '0,1') fund = x;
     out.push(x);
   }
@@ -129,18 +146,20 @@ function strokeModes(drum, kind, hardness, rng) {
       // The air in the body, pulled by the fundamental and leaking out of the foot.
       const T = fund.T * rng.range(...M.cavity.tMul);
       const a = fund.a * rng.range(...M.cavity.amp);
-      out.push({ role: md.role, m: 0, f: md.f * (1 + 0.3 * (tension - 1)), T, a, phase: fund.phase + 0.3 * rng.normal() });
+      const f = md.f * (1 + 0.3 * (tension - 1));
+      out.push({ role: md.role, m: 0, f, T, a, phase: fund.phase + delayPhase(f - fund.f, tau) + 0.3 * rng.normal() });
     } else if (md.m < 0) {
+      // The shell rings through the skin, and so drains into a hand on it.
       let T = md.T * rng.spread(0.1);
-      if (hand) T *= rng.range(0.6, 0.9);
+      if (hand) T = 1 / (1 / T + M.shellLoss * hand * rng.range(0.5, 1.3));
       const a = Math.abs(fund.a) * md.a * (contact(md.f) / contact(fund.f)) * rng.spread(0.3) * (rng.chance(0.5) ? 1 : -1);
-      out.push({ role: md.role, m: -1, f: md.f, T, a, phase: (a < 0 ? Math.PI : 0) + 0.3 * rng.normal() });
+      out.push({ role: md.role, m: -1, f: md.f, T, a, phase: (a < 0 ? Math.PI : 0) + delayPhase(md.f, tau) + 0.3 * rng.normal() });
     }
   }
   // The first tens of milliseconds decay faster than the tail: the hand is
   // still leaving the skin and the loudest motion radiates best.
   for (const x of out) x.Te = x.T * rng.range(0.5, 0.95);
-  return { modes: out, fund, hand };
+  return { modes: out, fund, hand, tau };
 }
 
 const polar = (r, phase) => [r * Math.cos(phase), r * Math.sin(phase)];
@@ -161,7 +180,8 @@ function ringFrom(modes, count, rng, fRange) {
 }
 
 // The strike: a fit of the first 70 ms below the cut, with the hand's thump
-// and a few short transients the fit needed.
+// and a few short transients the fit needed. Two places are kept for the
+// contact modes, which follow the build-up once every other mode is final.
 function strikeFrom(stroke, M, count, rng) {
   const fund = stroke.fund;
   const phys = stroke.modes.filter((x) => x.f < M.cut).map((x) => ({
@@ -173,8 +193,8 @@ function strikeFrom(stroke, M, count, rng) {
   }));
   phys.sort((p, q) => energy(q) - energy(p));
   let extra = rng.int(0, 2);
-  extra = Math.max(extra, count - 1 - phys.length);
-  const out = phys.slice(0, count - 1 - extra);
+  extra = Math.max(extra, count - 1 - CONTACT_MODES - phys.length);
+  const out = phys.slice(0, count - 1 - CONTACT_MODES - extra);
   const a0 = Math.abs(fund.a);
   out.push({
     role: 'thump',
@@ -196,4 +216,16 @@ function strikeFrom(stroke, M, count, rng) {
   return out;
 }
 
-module.exports = { MODELS, buildDrum, strokeModes, ringFrom, strikeFrom, energy, polar };
+// The contact modes of a strike (after strikeFrom) for its contact time: a
+// slow one at a fifth of the contact's inverse and a quicker one at half of
+// it (no higher than the strike's fit reaches), each lasting a few contacts
+// but never shorter than the fits allow.
+function addContact(strike, tau, M) {
+  const basis = [
+    { f: N.freq(Math.max(33, 0.2 / tau)), T: N.strikeT(Math.max(0.00325, 3 * tau)) },
+    { f: N.freq(Math.max(40, Math.min(0.5 / tau, M.cut))), T: N.strikeT(Math.max(0.00325, 1.5 * tau)) },
+  ];
+  return strike.concat(contactModes(strike, tau, basis));
+}
+
+module.exports = { MODELS, buildDrum, strokeModes, ringFrom, strikeFrom, addContact, energy, polar };

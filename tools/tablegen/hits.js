@@ -2,6 +2,7 @@
 // Every fitted hit as a draft: the model's modes and noise rows, unrounded
 // in their amplitudes, with the quoted rows and the table's extreme values
 // put in place and marked fixed so that the level calibration leaves them be.
+// A drum's contact modes are fitted last, to the strike as it finally is.
 
 const facts = require('./facts');
 const N = require('./numbers');
@@ -91,10 +92,18 @@ function drumDraft(name, drum, h, hard, strikeCount, rng) {
     strike: drums.strikeFrom(stroke, M, strikeCount, rng),
     nb: strikeNoise(rng, name, kind, h.db, hard),
     lt: !h.open && name !== 'frame' ? lateNoise(rng, name, h.db) : null,
+    tau: stroke.tau,
+    quoted: name === 'barrel' && h.index === 0,
   };
-  if (name === 'barrel' && h.index === 0) quoteBarrel0(d);
-  else prescale(d);
+  if (d.quoted) quoteBarrel0(d);
   return d;
+}
+
+// The strike's build-up under the hand, then a start near the level (the
+// quoted hit is anchored on its quoted mode already).
+function finishDrum(d) {
+  d.strike = drums.addContact(d.strike, d.tau, drums.MODELS[d.set]);
+  if (!d.quoted) prescale(d);
 }
 
 // The quoted hit: the model is anchored on the quoted fundamental, then the
@@ -175,6 +184,7 @@ function buildDrafts(seed) {
   }
   for (const [name, index, apply] of PINS) apply(sets[name][index]);
   sets.barrel[11].lt = facts.telling.barrel11.lt.map(([level, decay]) => ({ level, decay, fixed: true }));
+  for (const name of facts.setNames) if (name !== 'cymbal') sets[name].forEach(finishDrum);
   return sets;
 }
 
@@ -182,15 +192,17 @@ function buildDrafts(seed) {
 // rounded as the fits were written.
 function render(d, gain) {
   const k = N.fromDb(gain);
-  // Frequencies and T60s were rounded by the models; only amplitudes move.
+  // Frequencies and T60s were rounded by the models; only amplitudes move,
+  // but for the part of a contact mode that balances fixed modes.
   const modes = (list) => {
     const out = { f: [], T: [], ar: [], ai: [] };
     for (const x of list) {
       const s = x.fixed ? 1 : k;
+      const base = x.base || [0, 0];
       out.f.push(x.f);
       out.T.push(x.T);
-      out.ar.push(N.amp(x.z[0] * s));
-      out.ai.push(N.amp(x.z[1] * s));
+      out.ar.push(N.amp(x.z[0] * s + base[0]));
+      out.ai.push(N.amp(x.z[1] * s + base[1]));
     }
     return out;
   };
