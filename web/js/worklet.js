@@ -63,7 +63,6 @@ class VellumetWorklet extends AudioWorkletProcessor {
     for (let i = 0; i < 3; i++) this.spare.push(new Float32Array(TICK_WAVE + WAVE));
     this.tickMsg = { t: 'tick', data: null };
     this.tickXfer = [null];
-    this.clock = typeof performance !== 'undefined' && performance.now ? () => performance.now() : () => Date.now();
 
     this.port.onmessage = (e) => this.receive(e.data);
   }
@@ -123,8 +122,11 @@ class VellumetWorklet extends AudioWorkletProcessor {
   }
 
   process(inputs, outputs) {
-    const start = this.clock();
     const Q = this.out.QUANTUM;
+    // A worklet has only the millisecond clock, and reading it makes a
+    // number object, so only the quantum before each tick is timed.
+    const timed = this.sinceTick + Q >= this.tickEvery;
+    const start = timed ? Date.now() : 0;
     const L = this.left, R = this.right;
 
     // MIDI at its own sample; the engine renders in between.
@@ -172,13 +174,11 @@ class VellumetWorklet extends AudioWorkletProcessor {
       if (out.length > 1) out[1].set(R);
     }
 
-    // The share of the quantum's duration spent computing it, averaged over
-    // about 20 quanta.
-    const spent = (this.clock() - start) / 1000;
-    this.load = 0.95 * this.load + 0.05 * (spent / (Q / sampleRate));
-
     this.sinceTick += Q;
-    if (this.sinceTick >= this.tickEvery) {
+    if (timed) {
+      // The share of the quantum's duration spent computing it, averaged
+      // over about 20 ticks; whole milliseconds, right on average.
+      this.load = 0.95 * this.load + 0.05 * ((Date.now() - start) / 1000) / (Q / sampleRate);
       this.sinceTick = 0;
       this.tick();
     }
