@@ -48,11 +48,12 @@ test('room lengths follow size and rate to the sample (the fused rounding includ
 });
 
 test('the partitioned convolution is the direct one, across every partition edge', () => {
-  // Shorter than one quantum, exactly the head, one past it, and a ragged tail.
-  for (const L of [100, 1024, 1025, 9000]) {
+  // Shorter than one quantum, exactly the head, one past it, and ragged ends
+  // in the second tier (partitions of 1024) and the third (8192, from 16384).
+  for (const L of [100, 1024, 1025, 9000, 16385, 30000]) {
     const ir = [noise(L, L), noise(L, L + 1)];
-    for (const h of ir) for (let i = 0; i < L; i++) h[i] *= Math.exp(-i / 2000);
-    const n = 16 * 1024 + 3 * Q;
+    for (const h of ir) for (let i = 0; i < L; i++) h[i] *= Math.exp(-i / 8000);
+    const n = 48 * 1024 + 3 * Q;
     const x = [noise(n, 7), new Float32Array(n)];
     for (let i = 0; i < n; i += 997) x[1][i] = 1; // impulses land everywhere in a period
     const y = [new Float32Array(n), new Float32Array(n)];
@@ -63,14 +64,15 @@ test('the partitioned convolution is the direct one, across every partition edge
     }
     let worst = 0;
     for (let c = 0; c < 2; c++) {
-      for (let t = 0; t < n; t++) {
+      // Every sample near the start, then a spread of them.
+      for (let t = 0; t < n; t += t < 2048 ? 1 : 5) {
         let s = 0;
         for (let k = 0; k < L && k <= t; k++) s += ir[c][k] * x[c][t - k];
         // Relative to the output's size: the result is single precision.
         worst = Math.max(worst, Math.abs(s - y[c][t]) / Math.max(1, Math.abs(s)));
       }
     }
-    assert.ok(worst < 2e-6, `response of ${L}: off by ${worst}`);
+    assert.ok(worst < 2e-7, `response of ${L}: off by ${worst}`);
   }
 });
 

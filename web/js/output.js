@@ -184,33 +184,39 @@ function vellumetOutput() {
   // The room's convolution
   // -------------------------------------------------------------------------
 
-  // Zero latency in quanta of 128: the first 1024 samples of the response in
-  // partitions of 128, the rest in partitions of 1024. A tail partition needs
-  // the newest input only for its first term; the others use older input, so
-  // their sums are spread over the eight quanta of a period instead of
-  // falling on one.
-  const HEAD = 1024, HN = 2 * QUANTUM, HB = QUANTUM + 1, TN = 2 * HEAD, TB = HEAD + 1;
-  const SLICES = HEAD / QUANTUM;
+  // Zero latency in quanta of 128, with partitions that grow along the
+  // response: its first 1024 samples in partitions of 128 (the head, whose
+  // newest input is heard in the same quantum), then up to 16384 in
+  // partitions of 1024, the rest in partitions of 8192. A tier's partitions
+  // of B samples start at (1 + lead) * B: with lead 0 only the first term of
+  // a period's output needs the input just completed, and the other terms
+  // are summed over the period's quanta beforehand; with lead 1 every term
+  // is known a whole period ahead, so all the work, the inverse transform
+  // included, is spread over the period and no quantum carries a large one.
+  const HEAD = 1024, HN = 2 * QUANTUM, HB = QUANTUM + 1;
+  const TIERS = [
+    { B: 1024, lead: 0, from: 1024, to: 16384 },
+    { B: 8192, lead: 1, from: 16384, to: Infinity },
+  ];
 
   // All of a convolver's memory, spectra and state, as plain typed arrays, so
   // that it can be built on the page and handed to the worklet as it is.
   function roomConvolver(ir) {
     const L = ir[0].length;
-    const hp = Math.max(1, Math.min(SLICES, Math.ceil(L / QUANTUM)));
-    const tp = L > HEAD ? Math.ceil((L - HEAD) / HEAD) : 0;
-    const Fh = makeFft(HN), Ft = makeFft(TN);
-    const win = new Float64Array(TN);
+    const hp = Math.max(1, Math.min(HEAD / QUANTUM, Math.ceil(L / QUANTUM)));
+    const tiers = TIERS.filter((t) => L > t.from).map((t) => ({
+      B: t.B, K: t.B / QUANTUM, lead: t.lead, from: t.from,
+      n: Math.ceil((Math.min(L, t.to) - t.from) / t.B), q: 0, tpos: 0,
+    }));
+    const Fh = makeFft(HN);
     const channels = ir.map((h) => {
       const c = {
         hHr: new Float64Array(hp * HB), hHi: new Float64Array(hp * HB),
-        tGr: new Float64Array(tp * TB), tGi: new Float64Array(tp * TB),
         hin: new Float64Array(HN),
         hXr: new Float64Array(hp * HB), hXi: new Float64Array(hp * HB),
-        tin: new Float64Array(TN),
-        tXr: new Float64Array(tp * TB), tXi: new Float64Array(tp * TB),
-        accR: new Float64Array(TB), accI: new Float64Array(TB),
-        tout: new Float64Array(HEAD),
+        tiers: [],
       };
+      const win = new Float64Array(HN);
       for (let i = 0; i < hp; i++) {
         win.fill(0);
         for (let k = 0; k < QUANTUM && i * QUANTUM + k < L; k++) win[k] = h[i * QUANTUM + k];
@@ -220,39 +226,111 @@ function vellumetOutput() {
         c.hHr[i] /= QUANTUM;
         c.hHi[i] /= QUANTUM;
       }
-      for (let i = 0; i < tp; i++) {
-        win.fill(0);
-        const from = HEAD + i * HEAD;
-        for (let k = 0; k < HEAD && from + k < L; k++) win[k] = h[from + k];
-        realFft(Ft, win, 0, c.tGr, c.tGi, i * TB);
-      }
-      for (let i = 0; i < tp * TB; i++) {
-        c.tGr[i] /= HEAD;
-        c.tGi[i] /= HEAD;
+      for (const t of tiers) {
+        const bins = t.B + 1, F = makeFft(2 * t.B), w = new Float64Array(2 * t.B);
+        const d = {
+          Gr: new Float64Array(t.n * bins), Gi: new Float64Array(t.n * bins),
+          Xr: new Float64Array(t.n * bins), Xi: new Float64Array(t.n * bins),
+          tin: new Float64Array(2 * t.B),
+          accR: new Float64Array(bins), accI: new Float64Array(bins),
+          tout: new Float64Array(t.B), next: new Float64Array(t.lead > 0 ? t.B : 0),
+        };
+        for (let i = 0; i < t.n; i++) {
+          w.fill(0);
+          const from = t.from + i * t.B;
+          for (let k = 0; k < t.B && from + k < L; k++) w[k] = h[from + k];
+          realFft(F, w, 0, d.Gr, d.Gi, i * bins);
+        }
+        for (let i = 0; i < t.n * bins; i++) {
+          d.Gr[i] /= t.B;
+          d.Gi[i] /= t.B;
+        }
+        c.tiers.push(d);
       }
       return c;
     });
-    return { length: L, hp, tp, hpos: 0, tpos: 0, q: 0, channels };
+    return { length: L, hp, hpos: 0, tiers, channels };
   }
 
   // The transforms and scratch a running convolver needs, made once.
   function convolverScratch() {
+    const big = TIERS[TIERS.length - 1].B;
+    const F = {};
+    for (const t of TIERS) F[t.B] = makeFft(2 * t.B);
     return {
-      Fh: makeFft(HN), Ft: makeFft(TN),
-      yr: new Float64Array(TB), yi: new Float64Array(TB), y: new Float64Array(TN),
+      Fh: makeFft(HN), F,
+      yr: new Float64Array(big + 1), yi: new Float64Array(big + 1), y: new Float64Array(2 * big),
+      sum: new Float64Array(QUANTUM),
     };
   }
 
   // A convolver's buffers, for postMessage's transfer list.
   function convolverBuffers(conv) {
     const list = [];
-    for (const c of conv.channels) for (const k in c) list.push(c[k].buffer);
+    for (const c of conv.channels) {
+      for (const k of ['hHr', 'hHi', 'hin', 'hXr', 'hXi']) list.push(c[k].buffer);
+      for (const d of c.tiers) for (const k in d) list.push(d[k].buffer);
+    }
     return list;
   }
 
-  // One quantum of one channel: x in, out written.
+  // acc += the products of ring slots and partitions, partitions i0 to i1 - 1,
+  // partition i taken with the input spectrum `back` + i periods old.
+  function accumulate(t, d, back, i0, i1) {
+    const bins = t.B + 1, n = t.n;
+    const accR = d.accR, accI = d.accI, Xr = d.Xr, Xi = d.Xi, Gr = d.Gr, Gi = d.Gi;
+    for (let i = i0; i < i1; i++) {
+      const xo = ((t.tpos - back - i + 2 * n) % n) * bins, go = i * bins;
+      for (let k = 0; k < bins; k++) {
+        const ar = Xr[xo + k], ai = Xi[xo + k], br = Gr[go + k], bi = Gi[go + k];
+        accR[k] += ar * br - ai * bi;
+        accI[k] += ar * bi + ai * br;
+      }
+    }
+  }
+
+  // One quantum of one tier of one channel, added to sum.
+  function tierQuantum(t, d, S, x, sum) {
+    const B = t.B, K = t.K, q = t.q, F = S.F[B], tout = d.tout, tin = d.tin, y = S.y;
+    if (t.lead > 0 && q === 0) {
+      // The period just completed, transformed before its samples move on.
+      realFft(F, tin, 0, d.Xr, d.Xi, ((t.tpos - 1 + t.n) % t.n) * (B + 1));
+      tin.copyWithin(0, B);
+    }
+    // The tier's output for this period was made before it began.
+    for (let k = 0; k < QUANTUM; k++) {
+      sum[k] += tout[q * QUANTUM + k];
+      tin[B + q * QUANTUM + k] = x[k];
+    }
+    if (t.lead === 0) {
+      // The terms of older input over the period; at its end the newest.
+      accumulate(t, d, 0, 1 + Math.floor((t.n - 1) * q / K), 1 + Math.floor((t.n - 1) * (q + 1) / K));
+      if (q === K - 1) {
+        realFft(F, tin, 0, d.Xr, d.Xi, t.tpos * (B + 1));
+        accumulate(t, d, 0, 0, 1);
+        inverseRealFft(F, d.accR, d.accI, y);
+        for (let k = 0; k < B; k++) tout[k] = y[B + k];
+        d.accR.fill(0);
+        d.accI.fill(0);
+        tin.copyWithin(0, B);
+      }
+    } else if (q < K - 2) {
+      // Every term of the next period's output, over all but the last two
+      // quanta; then its inverse transform; then it takes over.
+      accumulate(t, d, 1, Math.floor(t.n * q / (K - 2)), Math.floor(t.n * (q + 1) / (K - 2)));
+    } else if (q === K - 2) {
+      inverseRealFft(F, d.accR, d.accI, y);
+      for (let k = 0; k < B; k++) d.next[k] = y[B + k];
+      d.accR.fill(0);
+      d.accI.fill(0);
+    } else {
+      tout.set(d.next);
+    }
+  }
+
+  // One quantum of one channel: x in, out written, rounded once.
   function convolveChannel(conv, c, S, x, out) {
-    const hp = conv.hp, tp = conv.tp, q = conv.q;
+    const hp = conv.hp;
     const hin = c.hin, yr = S.yr, yi = S.yi, y = S.y;
 
     // Head: the newest two quanta, transformed into this quantum's ring slot.
@@ -271,41 +349,11 @@ function vellumetOutput() {
       }
     }
     inverseRealFft(S.Fh, yr, yi, y);
-    for (let k = 0; k < QUANTUM; k++) out[k] = y[QUANTUM + k];
+    const sum = S.sum;
+    for (let k = 0; k < QUANTUM; k++) sum[k] = y[QUANTUM + k];
 
-    if (tp === 0) return;
-
-    // Tail: its output for this period was made at the end of the last one.
-    const tout = c.tout, tin = c.tin;
-    for (let k = 0; k < QUANTUM; k++) {
-      out[k] += tout[q * QUANTUM + k];
-      tin[HEAD + q * QUANTUM + k] = x[k];
-    }
-    const accR = c.accR, accI = c.accI, tXr = c.tXr, tXi = c.tXi, tGr = c.tGr, tGi = c.tGi;
-    const from = 1 + Math.floor((tp - 1) * q / SLICES);
-    const to = 1 + Math.floor((tp - 1) * (q + 1) / SLICES);
-    for (let i = from; i < to; i++) {
-      const xo = ((conv.tpos - i + tp) % tp) * TB, go = i * TB;
-      for (let k = 0; k < TB; k++) {
-        const ar = tXr[xo + k], ai = tXi[xo + k], br = tGr[go + k], bi = tGi[go + k];
-        accR[k] += ar * br - ai * bi;
-        accI[k] += ar * bi + ai * br;
-      }
-    }
-    if (q === SLICES - 1) {
-      const xo = conv.tpos * TB;
-      realFft(S.Ft, tin, 0, tXr, tXi, xo);
-      for (let k = 0; k < TB; k++) {
-        const ar = tXr[xo + k], ai = tXi[xo + k], br = tGr[k], bi = tGi[k];
-        accR[k] += ar * br - ai * bi;
-        accI[k] += ar * bi + ai * br;
-      }
-      inverseRealFft(S.Ft, accR, accI, y);
-      for (let k = 0; k < HEAD; k++) tout[k] = y[HEAD + k];
-      tin.copyWithin(0, HEAD);
-      accR.fill(0);
-      accI.fill(0);
-    }
+    for (let i = 0; i < conv.tiers.length; i++) tierQuantum(conv.tiers[i], c.tiers[i], S, x, sum);
+    for (let k = 0; k < QUANTUM; k++) out[k] = sum[k];
   }
 
   // One quantum of both channels; the outputs are single precision.
@@ -313,9 +361,12 @@ function vellumetOutput() {
     convolveChannel(conv, conv.channels[0], S, inL, outL);
     convolveChannel(conv, conv.channels[1], S, inR, outR);
     conv.hpos = (conv.hpos + 1) % conv.hp;
-    if (conv.tp > 0 && ++conv.q === SLICES) {
-      conv.q = 0;
-      conv.tpos = (conv.tpos + 1) % conv.tp;
+    for (let i = 0; i < conv.tiers.length; i++) {
+      const t = conv.tiers[i];
+      if (++t.q === t.K) {
+        t.q = 0;
+        t.tpos = (t.tpos + 1) % t.n;
+      }
     }
   }
 
