@@ -119,8 +119,10 @@ test('played hard and loud, the output never passes -1 dBFS', async () => {
   const h = await openEdition(browser, edition.url);
   await h.page.keyboard.press('x');
   await until(h, 'did not start', (x) => x.started);
-  // Strike, room and volume all the way up.
-  for (const [slider, v] of [['#gHit .row:nth-child(2)', '2'], ['#gOut .row:nth-child(2)', '1'], ['#gOut .row:nth-child(4)', '1']]) {
+  // Strike, room, room size and volume all the way up; the new room is
+  // built on the page and swapped in while playing.
+  const up = [['#gHit .row:nth-child(2)', '2'], ['#gOut .row:nth-child(2)', '1'], ['#gOut .row:nth-child(3)', '1'], ['#gOut .row:nth-child(4)', '1']];
+  for (const [slider, v] of up) {
     await h.page.locator(slider + ' input').fill(v);
   }
   // Level is the peak since the last tick; read it over a second of hammering.
