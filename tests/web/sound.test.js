@@ -129,10 +129,15 @@ test('the worklet runs well faster than real time (CPU cost)', async (t) => {
   for (let tick = 0; tick < seconds * 960 - 1000; tick += 40) events.push({ tick, b: [0x90, 36 + ((tick / 40) * 7) % 41, 70 + (tick % 57)] });
   const settings = { size: 1, wet: 0.5 };
   const frames = seconds * 48000;
-  const full = await renderInBrowser({ events, settings, frames });
-  const engine = await renderInBrowser({ events, settings, frames, dry: true });
-  const share = (ms) => (ms / 1000) / seconds;
-  t.diagnostic(`${seconds} s at 48000 Hz: whole worklet ${full.ms.toFixed(0)} ms (${(100 * share(full.ms)).toFixed(1)} % of real time, ` +
-    `${(seconds * 1000 / full.ms).toFixed(1)}x), engine alone ${engine.ms.toFixed(0)} ms (${(100 * share(engine.ms)).toFixed(1)} %)`);
-  assert.ok(share(full.ms) < 1, `the worklet needs ${(100 * share(full.ms)).toFixed(0)} % of real time`);
+  const measure = async (dry) => {
+    const before = S.childCpuSeconds();
+    const r = await renderInBrowser({ events, settings, frames, dry });
+    return { wall: r.ms / 1000, cpu: S.childCpuSeconds() - before };
+  };
+  const full = await measure(false);
+  const engine = await measure(true);
+  const pct = (x) => `${(100 * x / seconds).toFixed(1)} %`;
+  t.diagnostic(`${seconds} s at 48000 Hz, whole worklet: ${pct(full.cpu)} of one core in CPU time, rendered in ${full.wall.toFixed(2)} s ` +
+    `(${(seconds / full.wall).toFixed(1)}x real time); engine alone: ${pct(engine.cpu)}, ${engine.wall.toFixed(2)} s`);
+  assert.ok(full.wall < seconds, `the worklet took ${full.wall.toFixed(1)} s for ${seconds} s of sound`);
 });

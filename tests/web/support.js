@@ -167,4 +167,28 @@ async function openEdition(browser, url, opts = {}) {
   };
 }
 
-module.exports = { openEdition, TICK, GROOVE, LOUD, LOUD_SETTINGS, ODD_SETTINGS, smf, timed, readWav, render, servedEdition };
+// CPU seconds used so far by this process's descendants (the browser's
+// processes), from /proc: a render's cost apart from how busy the machine is.
+function childCpuSeconds() {
+  const tick = 100; // USER_HZ on Linux
+  const parent = new Map(), cpu = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parent.set(Number(pid), Number(f[1]));
+      cpu.set(Number(pid), (Number(f[11]) + Number(f[12])) / tick);
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  const mine = (pid) => {
+    for (let p = parent.get(pid); p; p = parent.get(p)) if (p === process.pid) return true;
+    return false;
+  };
+  let sum = 0;
+  for (const [pid, s] of cpu) if (mine(pid)) sum += s;
+  return sum;
+}
+
+module.exports = { childCpuSeconds, openEdition, TICK, GROOVE, LOUD, LOUD_SETTINGS, ODD_SETTINGS, smf, timed, readWav, render, servedEdition };
