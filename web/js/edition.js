@@ -5,8 +5,6 @@
 // the audio thread, and handed over ready to convolve. Loaded after
 // bridge.js; where the plug-in's event bridge exists it keeps the bridge.
 
-/* global vellumetCore, VELLUMET_TABLE, vellumetOutput */
-// eslint-disable-next-line no-global-assign
 VellumetAudio = (function (bridge) {
   'use strict';
 

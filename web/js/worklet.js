@@ -13,12 +13,10 @@
 //   { t: 'room', conv }    a new room response, ready to convolve
 //   { t: 'buf', data }     a tick buffer handed back
 // and MIDI bytes at exact sample frames, as a host plays them:
-//   { t: 'midi', at, b }   given in processorOptions.midi, in time order
+//   { at, b }              in processorOptions.midi, in time order
 // To the page, every 33 ms or so:
 //   { t: 'tick', data }    level, rate, 8 display values, 2048 samples
 //   { t: 'free', conv }    a response no longer heard, for the page to drop
-
-/* global vellumetCore, VELLUMET_TABLE, vellumetOutput, sampleRate, currentFrame */
 
 const TICK_LEVEL = 0, TICK_RATE = 1, TICK_VIZ = 2, TICK_WAVE = 10;
 const WAVE = 2048;
@@ -40,8 +38,9 @@ class VellumetWorklet extends AudioWorkletProcessor {
     }
     // The engine alone, for measuring it against the plug-in's engine.
     this.dryOnly = !!o.dry;
+    const wet = Number.isFinite(params.wet) ? Math.max(0, Math.min(1, params.wet)) : this.model.PARAMS.wet[2];
     this.chain = new this.out.Chain(sampleRate, {
-      wet: typeof params.wet === 'number' ? params.wet : this.model.PARAMS.wet[2],
+      wet: wet,
       conv: o.room || null,
       offline: !!o.offline,
     });
@@ -58,7 +57,7 @@ class VellumetWorklet extends AudioWorkletProcessor {
     this.viz = new Float64Array(this.model.VIZ_SIZE);
     this.tickEvery = Math.max(Q, Math.round(0.033 * sampleRate));
     this.sinceTick = 0;
-    // Tick buffers go to the page and come back, so a tick allocates nothing.
+    // Tick buffers go to the page and come back, so no tick makes an array.
     this.spare = [];
     for (let i = 0; i < 3; i++) this.spare.push(new Float32Array(TICK_WAVE + WAVE));
     this.tickMsg = { t: 'tick', data: null };
@@ -71,8 +70,8 @@ class VellumetWorklet extends AudioWorkletProcessor {
   setParam(k, v) {
     const x = Number(v);
     if (!Number.isFinite(x)) return;
+    if (!Object.prototype.hasOwnProperty.call(this.model.PARAMS, k)) return;
     const row = this.model.PARAMS[k];
-    if (!row) return;
     this.engine.setParam(k, this.f(x < row[0] ? row[0] : x > row[1] ? row[1] : x));
   }
 
