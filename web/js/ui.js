@@ -383,6 +383,13 @@
     els.help.addEventListener('click', (e) => { if (e.target === els.help) hideHelp(); });
     $('panic').addEventListener('click', panic);
     els.start.addEventListener('click', ensureStart);
+    // Outside the plug-in a browser lets sound start only from a gesture,
+    // and the splash covers the page until then: a click anywhere on it or
+    // any key starts the sound.
+    if (!A.native) {
+      els.splash.addEventListener('pointerdown', ensureStart);
+      window.addEventListener('keydown', ensureStart);
+    }
   }
 
   // ---------------------------------------------------------------------
