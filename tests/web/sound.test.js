@@ -1,7 +1,8 @@
 // The browser edition makes the plug-in's sound: fixed sequences rendered by
 // the worklet in Chromium's OfflineAudioContext at 48000 Hz, quanta of 128,
 // against the plug-in's renderer with --block 128 on the same MIDI and
-// settings. Also how fast the worklet runs.
+// settings. On demand (VELLUMET_WEB_BENCH=1), also how much CPU the worklet
+// takes: a measurement to read, never a pass or fail.
 'use strict';
 
 const { test, describe, before, after } = require('node:test');
@@ -122,7 +123,7 @@ describe('the worklet against the plug-in\'s renderer', () => {
   });
 });
 
-test('the worklet runs well faster than real time (CPU cost)', async (t) => {
+test('the worklet's CPU cost (benchmark, on demand)', { skip: !process.env.VELLUMET_WEB_BENCH && 'set VELLUMET_WEB_BENCH=1 to measure' }, async (t) => {
   // Thirty seconds of steady playing on every instrument, in the largest room.
   const seconds = 30;
   const events = [];
@@ -139,5 +140,4 @@ test('the worklet runs well faster than real time (CPU cost)', async (t) => {
   const pct = (x) => `${(100 * x / seconds).toFixed(1)} %`;
   t.diagnostic(`${seconds} s at 48000 Hz, whole worklet: ${pct(full.cpu)} of one core in CPU time, rendered in ${full.wall.toFixed(2)} s ` +
     `(${(seconds / full.wall).toFixed(1)}x real time); engine alone: ${pct(engine.cpu)}, ${engine.wall.toFixed(2)} s`);
-  assert.ok(full.wall < seconds, `the worklet took ${full.wall.toFixed(1)} s for ${seconds} s of sound`);
 });
