@@ -123,7 +123,7 @@ describe('the worklet against the plug-in\'s renderer', () => {
   });
 });
 
-test('the worklet's CPU cost (benchmark, on demand)', { skip: !process.env.VELLUMET_WEB_BENCH && 'set VELLUMET_WEB_BENCH=1 to measure' }, async (t) => {
+test("the worklet's CPU cost (benchmark, on demand)", { skip: !process.env.VELLUMET_WEB_BENCH && 'set VELLUMET_WEB_BENCH=1 to measure' }, async (t) => {
   // Thirty seconds of steady playing on every instrument, in the largest room.
   const seconds = 30;
   const events = [];
