@@ -1,3 +1,5 @@
+// The engine: a note's way in (the choice of a fitted hit, the choke, a voice
+// set up from its parts) and the block that renders every sounding voice.
 #include "VellumetEngine.h"
 
 #include <algorithm>
