@@ -133,6 +133,9 @@ TEST (CommandLine, TheDemoRendersAsItDidWithOneOutput)
     // when the plug-in had one output bus. The default layout leaves the seven
     // instrument outputs disabled and must not move a bit. The wide paths
     // fuse multiplies and adds, the baseline cannot: each has its own sums.
+#ifndef VELLUMET_RECORDED_RENDERS
+    GTEST_SKIP() << "the checksums were recorded from the GCC Release build";
+#endif
     const bool wide = __builtin_cpu_supports ("avx2");
     const struct { const char* simd; const char* option; std::uint64_t sum; } cases[] = {
         { "base", "", 0xc16ac3ae78af2fa8ull },
