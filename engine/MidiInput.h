@@ -88,4 +88,24 @@ void renderSpan (Synth& synth, float* left, float* right, int from, int to) noex
         from += k;
     }
 }
+
+// The same, each instrument sent where `outputs` says (buffers of the span's
+// length, like left and right).
+inline void renderSpan (Engine& engine, float* left, float* right, const DrumOutputs& outputs, int from, int to) noexcept
+{
+    while (to - from > 0)
+    {
+        const int k = std::min (to - from, kLargestPiece);
+        DrumOutputs piece = outputs;
+        for (int d = 0; d < kDrumCount; ++d)
+        {
+            if (piece.left[d] != nullptr)
+                piece.left[d] += from;
+            if (piece.right[d] != nullptr)
+                piece.right[d] += from;
+        }
+        engine.process (left + from, right + from, k, piece);
+        from += k;
+    }
+}
 } // namespace vellumet

@@ -242,6 +242,16 @@ void Engine::noteOn (int note, double velocity, int forcedHit) noexcept
 
 void Engine::process (float* left, float* right, int n) noexcept
 {
+    render (left, right, n, nullptr);
+}
+
+void Engine::process (float* left, float* right, int n, const DrumOutputs& outputs) noexcept
+{
+    render (left, right, n, &outputs);
+}
+
+void Engine::render (float* left, float* right, int n, const DrumOutputs* outputs) noexcept
+{
     if (left == nullptr || n <= 0)
         return;
     n = std::min (n, kMaxBlock);
@@ -259,6 +269,14 @@ void Engine::process (float* left, float* right, int n) noexcept
     std::fill (left, left + n, 0.0f);
     if (right != nullptr)
         std::fill (right, right + n, 0.0f);
+    if (outputs != nullptr)
+        for (int d = 0; d < kDrumCount; ++d)
+            if (outputs->left[d] != nullptr)
+            {
+                std::fill (outputs->left[d], outputs->left[d] + n, 0.0f);
+                if (outputs->right[d] != nullptr)
+                    std::fill (outputs->right[d], outputs->right[d] + n, 0.0f);
+            }
 
     // The block's noise draws are made in bulk from here on.
     drawPos = drawEnd = 0;
@@ -335,7 +353,17 @@ void Engine::process (float* left, float* right, int n) noexcept
         if (live == 0)
             voice.active = false;
 
-        kernels::mix (buf, n, GL[voice.drum], GR[voice.drum], left, right);
+        const int d = voice.drum;
+        if (outputs != nullptr && outputs->left[d] != nullptr)
+        {
+            kernels::mix (buf, n, GL[d], GR[d], outputs->left[d], outputs->right[d]);
+            if (outputs->mainToo)
+                kernels::mix (buf, n, GL[d], GR[d], left, right);
+        }
+        else
+        {
+            kernels::mix (buf, n, GL[d], GR[d], left, right);
+        }
     }
     nAct = act;
     nOsc = osc;

@@ -25,6 +25,19 @@ struct SetRecord
     double rd[2] { 1e9, -1e9 };  // the same for the second kind
 };
 
+// Where each instrument's voices go in a block. An instrument with a left
+// buffer of its own plays there (and on its right buffer, if given), after
+// its place and level gains; the engine overwrites those buffers as it does
+// the main ones. The others stay in the main mix.
+struct DrumOutputs
+{
+    float* left[kDrumCount] {};
+    float* right[kDrumCount] {};
+    // The instruments with outputs of their own play in the main mix as well:
+    // for hosts that cannot say which of the plug-in's outputs they listen to.
+    bool mainToo = false;
+};
+
 class Engine
 {
 public:
@@ -50,6 +63,8 @@ public:
 
     // Overwrites n (1 to 4096) samples; without a right buffer only left is written.
     void process (float* left, float* right, int n) noexcept;
+    // The same, each instrument sent where `outputs` says.
+    void process (float* left, float* right, int n, const DrumOutputs& outputs) noexcept;
 
     void panic() noexcept;
     Display display() const noexcept;
@@ -89,6 +104,7 @@ private:
     int ringBlock (Voice&, int n, const double* G) noexcept;  // live modes, or 1 before the ring starts
     bool lateNoise (Voice&, int n, const double* G) noexcept;
     void retune (Voice&, double cf) noexcept;
+    void render (float* left, float* right, int n, const DrumOutputs* outputs) noexcept;
 
     double p[kParamCount];
     double load = 0;

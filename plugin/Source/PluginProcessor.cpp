@@ -7,7 +7,7 @@
 using namespace vellumet;
 
 VellumetProcessor::VellumetProcessor (EditorMaker editorMaker)
-    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    : AudioProcessor (outputBuses()),
       apvts (*this, nullptr, "VELLUMET", createParameterLayout()),
       makeEditor (editorMaker)
 {
@@ -19,6 +19,14 @@ VellumetProcessor::VellumetProcessor (EditorMaker editorMaker)
     }
 
     startTimer (kTimerMs);
+}
+
+juce::AudioProcessor::BusesProperties VellumetProcessor::outputBuses()
+{
+    auto buses = BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+    for (const auto& drum : kDrums)
+        buses = buses.withOutput (drum.name, juce::AudioChannelSet::stereo(), false);
+    return buses;
 }
 
 VellumetProcessor::~VellumetProcessor()
@@ -41,8 +49,7 @@ juce::AudioProcessorEditor* VellumetProcessor::createEditor()
 
 bool VellumetProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto out = layouts.getMainOutputChannelSet();
-    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+    return InstrumentOutputs::supports (layouts);
 }
 
 void VellumetProcessor::prepareToPlay (double newRate, int maxBlock)
@@ -54,7 +61,9 @@ void VellumetProcessor::prepareToPlay (double newRate, int maxBlock)
     engine.init (newRate, maxBlock);
     mirror.forceAll();
 
-    setLatencySamples (output.prepare (newRate, maxBlock));
+    const int latency = output.prepare (newRate, maxBlock);
+    setLatencySamples (latency);
+    instrumentOutputs.prepare (latency);
 
     buildRoom();
 
@@ -155,9 +164,24 @@ void VellumetProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     output.room().ensureCapacity (n);
 
-    const bool stereo = channels > 1;
+    // Channels past the main output's belong to the instruments' outputs:
+    // those enabled the engine writes, the rest stay silent.
+    const int mainChannels = std::min (channels, getMainBusNumOutputChannels());
+    for (int ch = std::max (1, mainChannels); ch < channels; ++ch)
+        buffer.clear (ch, 0, n);
+    DrumOutputs own;
+    const bool split = instrumentOutputs.route (*this, buffer, own);
+
+    const bool stereo = mainChannels > 1;
     float* const left = buffer.getWritePointer (0);
     float* const right = stereo ? buffer.getWritePointer (1) : output.room().spareChannel();
+    auto render = [&] (int from, int to)
+    {
+        if (split)
+            renderSpan (engine, left, right, own, from, to);
+        else
+            renderSpan (engine, left, right, from, to);
+    };
 
     // Each MIDI event acts at its own sample; the engine renders in between.
     int cur = 0;
@@ -166,13 +190,15 @@ void VellumetProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         const int p = std::clamp (meta.samplePosition, 0, n);
         if (p > cur)
         {
-            renderSpan (engine, left, right, cur, p);
+            render (cur, p);
             cur = p;
         }
         handleMidi (meta);
     }
-    renderSpan (engine, left, right, cur, n);
+    render (cur, n);
     midi.clear();
+    if (split)
+        instrumentOutputs.delay (own, n);
 
     if (! stereo)
         for (int i = 0; i < n; ++i)
@@ -183,9 +209,6 @@ void VellumetProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     captureWaveform (waveRing, waveWritePos, left, outRight, n);
 
     output.process (left, outRight, n, rawValues[pWet]->load (std::memory_order_relaxed));
-
-    for (int ch = 2; ch < channels; ++ch)
-        buffer.clear (ch, 0, n);
 
     raisePeak (outputPeak, left, outRight, n);
 

@@ -9,6 +9,7 @@
 #include "VellumetEngine.h"
 #include "exchange/PageEventQueue.h"
 #include "exchange/Snapshots.h"
+#include "output/InstrumentOutputs.h"
 #include "output/OutputStage.h"
 #include "processor/ParameterMirror.h"
 
@@ -87,6 +88,10 @@ public:
     float getPendingMute() const noexcept { return pendingMute.load(); }
 
 private:
+    // The main "Output" (stereo, enabled) and one stereo output per
+    // instrument, named as the instrument, disabled (see InstrumentOutputs).
+    static BusesProperties outputBuses();
+
     void buildRoom();
     void handleMidi (const juce::MidiMessageMetadata&) noexcept;
     void applyPageEvent (const vellumet::PageEvent&) noexcept;
@@ -101,6 +106,7 @@ private:
     std::atomic<float> lastPushedMute { -1.0f };
 
     vellumet::OutputStage output;
+    vellumet::InstrumentOutputs instrumentOutputs;
     const EditorMaker makeEditor;
     double sampleRate = 48000.0;
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "Kit.h"
 #include "VellumetParams.h"
 
 using namespace vellumet;
@@ -112,17 +113,30 @@ protected:
 
     // A fresh instance, prepared, with the room out of the way so that the
     // output follows the engine exactly, and past the first block's fade-in.
-    std::unique_ptr<juce::AudioPluginInstance> dryInstance (int block = 512)
+    std::unique_ptr<juce::AudioPluginInstance> dryInstance (int block = 512, bool instrumentOutputs = false)
     {
         auto p = load (48000.0, block);
         if (p == nullptr)
             return {};
-        p->enableAllBuses();
+        if (instrumentOutputs)
+        {
+            EXPECT_TRUE (p->setBusesLayout (layoutWith (*p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+        }
         p->prepareToPlay (48000.0, block);
         pumpMessages();  // a latency change reaches a VST3 host through its message loop
         setPlain (*p, pWet, 0.0f);
         play (*p, 6, {}, block);
         return p;
+    }
+
+    // The plug-in's layout with the main output `main` and every instrument's output `own`.
+    static juce::AudioProcessor::BusesLayout layoutWith (juce::AudioPluginInstance& p, juce::AudioChannelSet main,
+                                                         juce::AudioChannelSet own)
+    {
+        auto layout = p.getBusesLayout();
+        for (int bus = 0; bus < layout.outputBuses.size(); ++bus)
+            layout.getChannelSet (false, bus) = bus == 0 ? main : own;
+        return layout;
     }
 
     static void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (150); }
@@ -256,12 +270,7 @@ TEST_P (Host, StereoAcceptedSurroundRefused)
     auto p = load();
     ASSERT_NE (p, nullptr);
 
-    auto layoutOf = [] (juce::AudioChannelSet set)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.outputBuses.add (set);
-        return layout;
-    };
+    auto layoutOf = [&p] (juce::AudioChannelSet set) { return layoutWith (*p, set, juce::AudioChannelSet::disabled()); };
 
     EXPECT_TRUE (p->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::stereo())));
     EXPECT_FALSE (p->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::create5point1())));
@@ -401,6 +410,74 @@ TEST_P (Host, StateSavedInOneInstanceRestoresInAnother)
     const auto kitB = kitParameters (*b);
     for (int i = 0; i < kParamCount; ++i)
         EXPECT_NEAR (kitB[(size_t) i]->getValue(), kitA[(size_t) i]->getValue(), 1e-6) << kParams[i].id;
+}
+
+TEST_P (Host, EightOutputBusesTheInstrumentsOffUntilAsked)
+{
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    const char* const names[] = { "Output", "Low drum", "Frame drum", "Middle drum", "Barrel drum",
+                                  "Tiny drum", "Very small drum", "Finger cymbals" };
+    ASSERT_EQ (p->getBusCount (false), 8);
+    for (int bus = 0; bus < 8; ++bus)
+    {
+        SCOPED_TRACE (names[bus]);
+        // The LV2 host names a bus after its port group (the plug-in's bus).
+        EXPECT_EQ (p->getBus (false, bus)->getName(), names[bus]);
+        EXPECT_EQ (p->getBus (false, bus)->isEnabled(), bus == 0);
+    }
+    EXPECT_EQ (p->getTotalNumOutputChannels(), 2);
+
+    const auto stereo = juce::AudioChannelSet::stereo();
+    EXPECT_TRUE (p->checkBusesLayoutSupported (layoutWith (*p, stereo, stereo)));
+    EXPECT_FALSE (p->checkBusesLayoutSupported (layoutWith (*p, stereo, juce::AudioChannelSet::create5point1())));
+    ASSERT_TRUE (p->setBusesLayout (layoutWith (*p, stereo, stereo)));
+    EXPECT_EQ (p->getTotalNumOutputChannels(), 16);
+}
+
+TEST_P (Host, ANoteOnAnInstrumentSoundsOnItsOwnOutputOnly)
+{
+    // Every output enabled: sixteen channels, each instrument's own output
+    // the pair at 2 + 2 d.
+    for (int d : { 0, 3, 6 })
+    {
+        SCOPED_TRACE (d);
+        auto q = dryInstance (512, true);
+        ASSERT_NE (q, nullptr);
+        std::vector<float> peaks (16, 0.0f);
+        juce::AudioBuffer<float> buffer (16, 512);
+        for (int b = 0; b < 6; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, kDrumLo[d], (juce::uint8) 110), 100);
+            buffer.clear();
+            q->processBlock (buffer, midi);
+            for (int ch = 0; ch < 16; ++ch)
+                peaks[(size_t) ch] = std::max (peaks[(size_t) ch], buffer.getMagnitude (ch, 0, 512));
+        }
+        for (int own = 0; own < kDrumCount; ++own)
+        {
+            for (int side : { 0, 1 })
+            {
+                const float peak = peaks[(size_t) (2 + 2 * own + side)];
+                if (own == d)
+                    EXPECT_GT (peak, 1e-3f) << own;
+                else
+                    EXPECT_EQ (peak, 0.0f) << own;
+            }
+        }
+        // The LV2 wrapper cannot tell which ports a host listens to: there
+        // the main output keeps the whole kit.
+        if (GetParam() == Format::vst3)
+        {
+            EXPECT_LT (std::max (peaks[0], peaks[1]), 1e-6f);
+        }
+        else
+        {
+            EXPECT_GT (std::max (peaks[0], peaks[1]), 1e-3f);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Host, testing::Values (Format::vst3, Format::lv2), formatName);

@@ -64,13 +64,21 @@ TEST (FixedAnswers, NameProgramsTailAndMidi)
     EXPECT_EQ (p.getProgramName (0), "Hand drums and finger cymbals");
 }
 
-TEST (FixedAnswers, OneOutputBusStereoOrMonoAndNoInput)
+TEST (FixedAnswers, MainOutputStereoOrMonoSevenInstrumentOutputsAndNoInput)
 {
     VellumetProcessor p;
     EXPECT_EQ (p.getBusCount (true), 0);
-    ASSERT_EQ (p.getBusCount (false), 1);
+    ASSERT_EQ (p.getBusCount (false), 1 + kDrumCount);
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (p.getMainBusNumOutputChannels(), 2);
+    for (int d = 0; d < kDrumCount; ++d)
+    {
+        const auto* bus = p.getBus (false, 1 + d);
+        EXPECT_EQ (bus->getName(), kDrums[d].name);
+        EXPECT_FALSE (bus->isEnabled());
+        EXPECT_EQ (bus->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    }
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
 
     struct Case { juce::AudioChannelSet set; bool accepted; };
     const Case cases[] = {
@@ -84,8 +92,8 @@ TEST (FixedAnswers, OneOutputBusStereoOrMonoAndNoInput)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.set.getDescription());
-        juce::AudioProcessor::BusesLayout layout;
-        layout.outputBuses.add (c.set);
+        auto layout = p.getBusesLayout();
+        layout.getChannelSet (false, 0) = c.set;
         EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted);
     }
 }

@@ -31,6 +31,32 @@ RunResult run (const std::string& args)
 }
 
 std::string tempPath (const char* name) { return ::testing::TempDir() + name; }
+
+std::vector<unsigned char> readBytes (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+// The samples of a WAV the renderer wrote (a 58-byte header), and its channels.
+std::vector<float> readWav (const std::string& path, int& channels)
+{
+    const auto wav = readBytes (path);
+    if (wav.size() < 58)
+        return {};
+    channels = wav[22];
+    std::vector<float> samples ((wav.size() - 58) / 4);
+    std::memcpy (samples.data(), wav.data() + 58, samples.size() * 4);
+    return samples;
+}
+
+std::uint64_t fnv1a (const std::vector<unsigned char>& bytes)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char b : bytes)
+        h = (h ^ b) * 0x100000001b3ull;
+    return h;
+}
 } // namespace
 
 TEST (CommandLine, BadInputGivesOneLineAndAFailingExit)
@@ -55,6 +81,9 @@ TEST (CommandLine, BadInputGivesOneLineAndAFailingExit)
         { "--block 0 " + demo + " " + out, "block" },
         { "--tail -1 " + demo + " " + out, "tail" },
         { demo + " /nonexistent/dir/out.wav", "cannot write" },
+        { "--stems " + tempPath ("stems-mono") + " --mono " + demo, "--stems" },
+        { "--dry --stems " + tempPath ("stems-dry") + " " + demo, "--stems" },
+        { "--stems /dev/null/stems " + demo, "cannot write" },
     };
     for (const auto& c : cases)
     {
@@ -96,4 +125,76 @@ TEST (CommandLine, RendersTheDemoToAFloatWav)
         peak = std::max (peak, std::abs (s));
     }
     EXPECT_GT (peak, 0.01f);
+}
+
+TEST (CommandLine, TheDemoRendersAsItDidWithOneOutput)
+{
+    // FNV-1a checksums of `vellumet-render [option] data/demo.mid` as rendered
+    // when the plug-in had one output bus. The default layout leaves the seven
+    // instrument outputs disabled and must not move a bit. The wide paths
+    // fuse multiplies and adds, the baseline cannot: each has its own sums.
+#ifndef VELLUMET_RECORDED_RENDERS
+    GTEST_SKIP() << "the checksums were recorded from the GCC Release build";
+#endif
+    const bool wide = __builtin_cpu_supports ("avx2");
+    const struct { const char* simd; const char* option; std::uint64_t sum; } cases[] = {
+        { "base", "", 0xc16ac3ae78af2fa8ull },
+        { "avx2", "", 0xd73d7cf0b1b5972eull },
+        { "avx2", "--mono", 0x36e6bb36233a8457ull },
+        { "avx2", "--dry", 0xdc58536fa92b0416ull },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.simd) + " " + c.option);
+        if (std::string (c.simd) == "avx2" && ! wide)
+            continue;
+        const std::string out = tempPath ("as-before.wav");
+        const std::string cmd = std::string ("env VELLUMET_SIMD=") + c.simd + " " + VELLUMET_RENDER_EXE + " " + c.option + " "
+                                + VELLUMET_DEMO_MID + " " + out;
+        ASSERT_EQ (std::system (cmd.c_str()), 0);
+        EXPECT_EQ (fnv1a (readBytes (out)), c.sum);
+    }
+}
+
+TEST (CommandLine, StemsAddUpToTheDryRender)
+{
+    const std::string demo = VELLUMET_DEMO_MID;
+    const std::string settings = "--rate 32000 --block 300 --tail 1 --set pan=0.3 ";
+    const std::string dir = tempPath ("stems");
+    std::system (("rm -rf " + dir).c_str());
+    ASSERT_EQ (run (settings + "--stems " + dir + " " + demo).status, 0);
+    ASSERT_EQ (run (settings + "--dry " + demo + " " + tempPath ("stems-dry.wav")).status, 0);
+    ASSERT_EQ (run (settings + demo + " " + tempPath ("stems-plain.wav")).status, 0);
+
+    int channels = 0;
+    const auto dry = readWav (tempPath ("stems-dry.wav"), channels);
+    const auto plain = readWav (tempPath ("stems-plain.wav"), channels);
+    ASSERT_EQ (channels, 2);
+    ASSERT_EQ (dry.size(), plain.size());
+    ASSERT_GT (dry.size(), 32000u * 2 * 19);
+
+    const char* const files[] = { "1-low-drum.wav", "2-frame-drum.wav", "3-middle-drum.wav", "4-barrel-drum.wav",
+                                  "5-tiny-drum.wav", "6-very-small-drum.wav", "7-finger-cymbals.wav" };
+    std::vector<double> sum (dry.size(), 0.0);
+    for (const char* name : files)
+    {
+        SCOPED_TRACE (name);
+        channels = 0;
+        const auto stem = readWav (dir + "/" + name, channels);
+        EXPECT_EQ (channels, 2);
+        ASSERT_EQ (stem.size(), plain.size());
+        float peak = 0;
+        for (size_t i = 0; i < stem.size(); ++i)
+        {
+            sum[i] += stem[i];
+            peak = std::max (peak, std::abs (stem[i]));
+        }
+        EXPECT_GT (peak, 1e-3f);  // the demo plays every instrument
+    }
+    // The same float samples added in another order: apart in the last bits
+    // (the demo's dry render peaks near 4).
+    double worst = 0;
+    for (size_t i = 0; i < dry.size(); ++i)
+        worst = std::max (worst, std::abs (sum[i] - dry[i]));
+    EXPECT_LE (worst, 1e-6);
 }

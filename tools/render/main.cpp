@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace
 {
 const char* kUsage =
     "usage: vellumet-render [options] INPUT.mid OUTPUT.wav\n"
+#if VELLUMET_RENDER_PROCESSOR
+    "       vellumet-render [options] --stems DIR INPUT.mid\n"
+#endif
     "  --rate HZ          sample rate, 8000 to 384000 (default 48000)\n"
     "  --block N          host block size in samples (default 512)\n"
     "  --set NAME=VALUE   set a parameter by ID before rendering (repeatable)\n"
@@ -29,6 +33,8 @@ const char* kUsage =
     "  --mono             render through a mono output bus (a mono file)\n"
     "  --state FILE       restore a saved state before rendering\n"
     "  --save-state FILE  write the saved state after rendering\n"
+    "  --stems DIR        every instrument on its own output, dry: one stereo WAV each,\n"
+    "                     DIR/1-low-drum.wav ... DIR/7-finger-cymbals.wav\n"
 #endif
     ;
 
@@ -81,7 +87,7 @@ int main (int argc, char** argv)
     double tail = 3.0;
     std::vector<std::string> files;
     bool dry = false, raw = false, mono = false;
-    std::string stateIn, stateOut;
+    std::string stateIn, stateOut, stemsDir;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -104,6 +110,14 @@ int main (int argc, char** argv)
             if (v == nullptr)
                 return fail (arg + " needs a file");
             (arg == "--state" ? stateIn : stateOut) = v;
+            continue;
+        }
+        if (arg == "--stems")
+        {
+            const char* v = value();
+            if (v == nullptr || *v == '\0')
+                return fail ("--stems needs a folder");
+            stemsDir = v;
             continue;
         }
 #endif
@@ -151,7 +165,10 @@ int main (int argc, char** argv)
             return fail ("unknown option '" + arg + "' (try --help)");
         files.push_back (arg);
     }
-    if (files.size() != 2)
+    const bool stems = ! stemsDir.empty();
+    if (stems && (mono || dry))
+        return fail ("--stems writes every instrument in stereo, dry: it takes neither --mono nor --dry");
+    if (files.size() != (stems ? 1u : 2u))
     {
         std::fputs (kUsage, stderr);
         return 2;
@@ -190,13 +207,27 @@ int main (int argc, char** argv)
     full.base = job;
     full.mono = mono;
     full.keepLatency = raw;
+    full.stems = stems;
     if (! stateIn.empty() && ! readFile (stateIn, full.stateIn))
         return fail ("cannot read the state file '" + stateIn + "'");
     const auto result = vellumet::renderThroughProcessor (full);
     if (! result.error.empty())
         return fail (result.error);
-    if (! vellumet::writeFloatWav (files[1], result.audio, result.channels, job.rate))
+    if (stems)
+    {
+        std::error_code made;
+        std::filesystem::create_directories (stemsDir, made);
+        for (size_t d = 0; d < result.stems.size(); ++d)
+        {
+            const std::string path = stemsDir + "/" + vellumet::stemFileName (int (d));
+            if (! vellumet::writeFloatWav (path, result.stems[d], 2, job.rate))
+                return fail ("cannot write '" + path + "'");
+        }
+    }
+    else if (! vellumet::writeFloatWav (files[1], result.audio, result.channels, job.rate))
+    {
         return fail ("cannot write '" + files[1] + "'");
+    }
     if (! stateOut.empty() && ! writeFile (stateOut, result.stateOut))
         return fail ("cannot write the state file '" + stateOut + "'");
 #endif
