@@ -8,12 +8,13 @@
 #   their own list (the framework puts the no-user-resize feature among the
 #   extension data and the options interface among the features);
 # - the preset's program key is described, as any property must be;
-# - the maintainer has no mail address (an empty one reads as the file's own).
+# - the maintainer's mail address is filled in (the framework leaves it
+#   empty, which reads as the Turtle file's own address).
 # Running it again changes nothing.
 #
-#   cmake -DBUNDLE=<folder of the .lv2 bundle> -DLICENSE=<URI> -P FinishTurtle.cmake
+#   cmake -DBUNDLE=<folder of the .lv2 bundle> -DLICENSE=<URI> -DMAIL=<address> -P FinishTurtle.cmake
 
-foreach(required BUNDLE LICENSE)
+foreach(required BUNDLE LICENSE MAIL)
   if(NOT ${required})
     message(FATAL_ERROR "FinishTurtle: ${required} is not set")
   endif()
@@ -47,7 +48,7 @@ foreach(ttl ${turtles})
       "\trdfs:label \"Program\" .\n")
   endif()
 
-  string(REGEX REPLACE "\n[ \t]*foaf:mbox <> ;" "" text "${text}")
+  string(REPLACE "foaf:mbox <> ;" "foaf:mbox <mailto:${MAIL}> ;" text "${text}")
 
   if(NOT text STREQUAL before)
     file(WRITE "${ttl}" "${text}")
