@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -121,6 +122,14 @@ juce::File HelperLink::locateHelper()
 
     if (binary.isEmpty())
         return {};
+
+    // Started through a link (the installed command is one), the helper
+    // lies beside the link's target.
+    if (char* real = realpath (binary.toRawUTF8(), nullptr))
+    {
+        binary = juce::String::fromUTF8 (real);
+        free (real);
+    }
     return juce::File (binary).getSiblingFile (helperExecutableName);
 }
 

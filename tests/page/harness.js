@@ -29,7 +29,10 @@ function installStandIn(opts) {
   const listeners = {};
   window.__sent = [];
   window.__JUCE__ = {
-    initialisationData: opts.inDaw === null ? {} : { inDaw: [opts.inDaw] },
+    initialisationData: {
+      ...(opts.inDaw === null ? {} : { inDaw: [opts.inDaw] }),
+      ...(opts.version === undefined ? {} : { version: [opts.version] }),
+    },
     backend: {
       emitEvent(id, payload) {
         window.__sent.push({ id: id, m: JSON.parse(JSON.stringify(payload)) });
@@ -69,7 +72,7 @@ async function openPage(browser, opts = {}) {
     });
   });
   // bridge: false opens the page as a plain browser would, with no plug-in around it.
-  if (o.bridge !== false) await context.addInitScript(installStandIn, { inDaw: o.inDaw });
+  if (o.bridge !== false) await context.addInitScript(installStandIn, { inDaw: o.inDaw, version: o.version });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));

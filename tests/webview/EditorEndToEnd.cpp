@@ -317,7 +317,8 @@ private:
             window.__JUCE__.backend.addEventListener('fromPlugin', (m) => { if (m.t === 'tick') window.__ticks++; });
           }
           const w = VellumetAudio.wave();
-          return [window.__ticks, VellumetAudio.rate(), w ? w.length : 0, window.__JUCE__.initialisationData.inDaw]; })())JS";
+          return [window.__ticks, VellumetAudio.rate(), w ? w.length : 0, window.__JUCE__.initialisationData.inDaw,
+                  document.getElementById('ver').textContent]; })())JS";
 
         pageEventually ("ticks", script, [] (const juce::var& v)
         {
@@ -325,6 +326,9 @@ private:
         }, 10000, [this] (const juce::var& v)
         {
             if (! expect (juce::JSON::toString (v[3], true) == "[true]", "inDaw: " + juce::JSON::toString (v[3], true)))
+                return;
+            // The footer shows the version the plug-in was built as.
+            if (! expect (v[4].toString() == VELLUMET_VERSION, "version line: " + v[4].toString()))
                 return;
             hostMovesVolume();
         });

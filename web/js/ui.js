@@ -14,7 +14,9 @@
 
   const M = vellumetCore(VELLUMET_TABLE);
   const A = VellumetAudio;
-  const VERSION = '1.0';
+  // The plug-in hands over its version; the page alone shows the one it was released with.
+  const VERSION = initData && Array.isArray(initData.version) && typeof initData.version[0] === 'string'
+    ? initData.version[0] : '1.0';
   const STORE = 'vellumet-settings-v1';
   const P = {};
 

@@ -21,6 +21,7 @@ WebBrowserComponent::Options viewOptions (VellumetProcessor& p, PageBridge& brid
                                      .withBackgroundColour (pageBackground))
         .withNativeIntegrationEnabled()
         .withInitialisationData ("inDaw", inDaw)
+        .withInitialisationData ("version", juce::String (VELLUMET_VERSION))
         .withKeepPageLoadedWhenBrowserIsHidden()
         .withResourceProvider ([] (const juce::String& path) { return findPageResource (path); })
         .withEventListener ("toPlugin", [&bridge] (juce::var message) { bridge.handlePageMessage (message); });
