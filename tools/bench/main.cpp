@@ -173,6 +173,7 @@ struct Options
     const char* path = nullptr;  // narrows the engine's kernels: base, avx2 or avx512
     bool script = true;
     bool engineOnly = false;
+    std::string only;  // one scenario by name, empty for all
 };
 
 Options parse (int argc, char** argv)
@@ -192,10 +193,12 @@ Options parse (int argc, char** argv)
             o.script = false;
         else if (! std::strcmp (argv[i], "--engine-only"))
             o.engineOnly = true;
+        else if (! std::strcmp (argv[i], "--scenario") && i + 1 < argc)
+            o.only = argv[++i];
         else
         {
             std::fprintf (stderr, "usage: vellumet-bench [--seconds S] [--runs N] [--script-seconds S] [--path base|avx2|avx512]\n"
-                                  "                      [--no-script] [--engine-only]\n");
+                                  "                      [--no-script] [--engine-only] [--scenario NAME]\n");
             std::exit (2);
         }
     }
@@ -225,6 +228,8 @@ int main (int argc, char** argv)
         const auto scenarios = makeScenarios (rate, opt.seconds, VELLUMET_DEMO_MID);
         for (const auto& s : scenarios)
         {
+            if (! opt.only.empty() && s.name != opt.only)
+                continue;
             for (int block : { 32, 128, 512 })
             {
                 std::vector<double> eng, proc;

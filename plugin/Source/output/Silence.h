@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace vellumet
+{
+// Whether n samples are all zero. Bits rather than comparisons: a NaN is not
+// silence, a negative zero is. Runs in a few nanoseconds per hundred samples.
+inline bool isSilent (const float* x, int n) noexcept
+{
+    std::uint32_t any = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        any |= bits & 0x7fffffffu;
+    }
+    return any == 0;
+}
+} // namespace vellumet

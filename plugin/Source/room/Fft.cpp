@@ -1,0 +1,80 @@
+#include "Fft.h"
+
+#include <fftw3.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+
+namespace vellumet
+{
+namespace
+{
+std::mutex& planLock()
+{
+    static std::mutex m;
+    return m;
+}
+} // namespace
+
+const Fft& Fft::forSize (int size)
+{
+    // Plans live as long as the process: instances share them, and a plan in
+    // use on an audio thread is never destroyed under it.
+    static std::map<int, std::unique_ptr<Fft>> plans;
+
+    const std::lock_guard<std::mutex> lock (planLock());
+
+    static const bool plannerShared = []
+    {
+        // Another plug-in in the same host may plan at the same moment.
+        fftwf_make_planner_thread_safe();
+        return true;
+    }();
+    (void) plannerShared;
+
+    auto& slot = plans[size];
+    if (slot == nullptr)
+    {
+        auto fft = std::unique_ptr<Fft> (new Fft());
+        fft->n = size;
+        float* time = alignedFloats ((std::size_t) size);
+        float* bins = alignedFloats ((std::size_t) size + 2);
+        fft->forwardPlan = fftwf_plan_dft_r2c_1d (size, time, reinterpret_cast<fftwf_complex*> (bins), FFTW_ESTIMATE);
+        fft->inversePlan = fftwf_plan_dft_c2r_1d (size, reinterpret_cast<fftwf_complex*> (bins), time, FFTW_ESTIMATE);
+        freeAligned (time);
+        freeAligned (bins);
+        if (fft->forwardPlan == nullptr || fft->inversePlan == nullptr)
+            throw std::bad_alloc();
+        slot = std::move (fft);
+    }
+    return *slot;
+}
+
+void Fft::forward (const float* time, float* bins) const noexcept
+{
+    fftwf_execute_dft_r2c (static_cast<fftwf_plan> (forwardPlan), const_cast<float*> (time),
+                           reinterpret_cast<fftwf_complex*> (bins));
+}
+
+void Fft::inverse (float* bins, float* time) const noexcept
+{
+    fftwf_execute_dft_c2r (static_cast<fftwf_plan> (inversePlan), reinterpret_cast<fftwf_complex*> (bins), time);
+}
+
+float* alignedFloats (std::size_t count)
+{
+    auto* p = static_cast<float*> (fftwf_malloc (sizeof (float) * std::max<std::size_t> (count, 1)));
+    if (p == nullptr)
+        throw std::bad_alloc();
+    std::fill (p, p + count, 0.0f);
+    return p;
+}
+
+void freeAligned (float* p) noexcept
+{
+    if (p != nullptr)
+        fftwf_free (p);
+}
+} // namespace vellumet
