@@ -63,6 +63,64 @@ void Fft::inverse (float* bins, float* time) const noexcept
     fftwf_execute_dft_c2r (static_cast<fftwf_plan> (inversePlan), reinterpret_cast<fftwf_complex*> (bins), time);
 }
 
+// Each of these is built for AVX-512, AVX2 with FMA and baseline x86-64, and
+// the widest the processor has is chosen when the library loads. A machine
+// always takes the same one, so its renders stay reproducible.
+#define VELLUMET_WIDEST __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+
+VELLUMET_WIDEST
+void complexMultiplyAdd (float* __restrict accRe, float* __restrict accIm,
+                         const float* __restrict xRe, const float* __restrict xIm,
+                         const float* __restrict gRe, const float* __restrict gIm, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        accRe[k] += xRe[k] * gRe[k] - xIm[k] * gIm[k];
+        accIm[k] += xRe[k] * gIm[k] + xIm[k] * gRe[k];
+    }
+}
+
+VELLUMET_WIDEST
+void directConvolve (const float* tap, int taps, const float* x, float* __restrict sum, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        sum[i] = 0.0f;
+    for (int k = 0; k < taps; ++k)
+    {
+        const float t = tap[k];
+        const float* xk = x - k;
+        for (int i = 0; i < n; ++i)
+            sum[i] += t * xk[i];
+    }
+}
+
+VELLUMET_WIDEST
+void addTo (float* __restrict sum, const float* __restrict y, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        sum[i] += y[i];
+}
+
+VELLUMET_WIDEST
+void splitComplex (const float* __restrict interleaved, float* __restrict re, float* __restrict im, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        re[k] = interleaved[2 * k];
+        im[k] = interleaved[2 * k + 1];
+    }
+}
+
+VELLUMET_WIDEST
+void interleaveComplex (const float* __restrict re, const float* __restrict im, float* __restrict interleaved, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        interleaved[2 * k] = re[k];
+        interleaved[2 * k + 1] = im[k];
+    }
+}
+
 float* alignedFloats (std::size_t count)
 {
     auto* p = static_cast<float*> (fftwf_malloc (sizeof (float) * std::max<std::size_t> (count, 1)));

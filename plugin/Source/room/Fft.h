@@ -33,6 +33,19 @@ private:
     void* inversePlan = nullptr;
 };
 
+// acc += x * g over `count` complex values in split form (real parts and
+// imaginary parts in separate arrays), with the widest vectors the processor
+// has.
+void complexMultiplyAdd (float* accRe, float* accIm, const float* xRe, const float* xIm,
+                         const float* gRe, const float* gIm, int count) noexcept;
+
+// The convolution's other inner loops, likewise with the widest vectors.
+// sum[i] = sum over k < taps of tap[k] * x[i - k] (x reaches taps - 1 back).
+void directConvolve (const float* tap, int taps, const float* x, float* sum, int n) noexcept;
+void addTo (float* sum, const float* y, int n) noexcept;
+void splitComplex (const float* interleaved, float* re, float* im, int count) noexcept;
+void interleaveComplex (const float* re, const float* im, float* interleaved, int count) noexcept;
+
 // Memory aligned as the FFT's plans expect, zeroed. Allocates.
 float* alignedFloats (std::size_t count);
 void freeAligned (float* p) noexcept;

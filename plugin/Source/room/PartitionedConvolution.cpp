@@ -8,48 +8,16 @@
 
 namespace vellumet
 {
-namespace
-{
-// Split form (real parts, then imaginary parts) keeps the multiply-adds
-// plain vector arithmetic; the transforms take and give interleaved values.
-void split (const float* interleaved, float* re, float* im, int count) noexcept
-{
-    for (int k = 0; k < count; ++k)
-    {
-        re[k] = interleaved[2 * k];
-        im[k] = interleaved[2 * k + 1];
-    }
-}
-
-void interleave (const float* re, const float* im, float* interleaved, int count) noexcept
-{
-    for (int k = 0; k < count; ++k)
-    {
-        interleaved[2 * k] = re[k];
-        interleaved[2 * k + 1] = im[k];
-    }
-}
-
-void complexMultiplyAdd (float* __restrict accRe, float* __restrict accIm,
-                         const float* __restrict xRe, const float* __restrict xIm,
-                         const float* __restrict gRe, const float* __restrict gIm, int count) noexcept
-{
-    for (int k = 0; k < count; ++k)
-    {
-        accRe[k] += xRe[k] * gRe[k] - xIm[k] * gIm[k];
-        accIm[k] += xRe[k] * gIm[k] + xIm[k] * gRe[k];
-    }
-}
-
-} // namespace
-
-PartitionedConvolution::PartitionedConvolution (const float* const* response, int length, int largest)
+PartitionedConvolution::PartitionedConvolution (const float* const* response, int length, int largest, int growth)
     : responseLength (std::max (0, length))
 {
     for (int ch = 0; ch < 2; ++ch)
         for (int k = 0; k < kHead && k < responseLength; ++k)
             headTaps[(size_t) ch][(size_t) k] = response[ch][k];
 
+    // Each size after the first starts at twice its length, so its work for
+    // a period can be spread over the period before; the first is computed
+    // as each of its blocks ends.
     int largestSize = kHead;
     for (int offset = kHead, size = kHead; offset < responseLength;)
     {
@@ -57,13 +25,13 @@ PartitionedConvolution::PartitionedConvolution (const float* const* response, in
         level.size = size;
         level.offset = offset;
         level.immediate = offset == size;
+        const int next = std::min (size * growth, largest);
         const int remaining = (responseLength - offset + size - 1) / size;
-        level.parts = size >= largest ? remaining : std::min (size == kHead ? 3 : 2, remaining);
+        level.parts = size >= largest ? remaining : std::min ((2 * next - offset) / size, remaining);
         levels.push_back (std::move (level));
         offset += levels.back().parts * size;
         largestSize = size;
-        if (size < largest)
-            size *= 2;
+        size = next;
     }
 
     bins = AlignedBuffer ((size_t) (2 * largestSize + 16));
@@ -98,7 +66,7 @@ PartitionedConvolution::PartitionedConvolution (const float* const* response, in
                     time[j - from] = response[ch][j] * scale;
                 level.fft->forward (time, bins.data());
                 float* g = level.spectra[(size_t) ch].data() + spectrumFloats * (size_t) p;
-                split (bins.data(), g, g + level.stride, n + 1);
+                splitComplex (bins.data(), g, g + level.stride, n + 1);
             }
         }
 
@@ -200,23 +168,11 @@ void PartitionedConvolution::runChunk (const float* in0, const float* in1, float
     float* out[2] = { out0, out1 };
     for (int ch = 0; ch < 2; ++ch)
     {
-        alignas (64) float sum[kHead] = {};
-        const float* x = headInput[(size_t) ch].data() + kHead;
-        const float* taps = headTaps[(size_t) ch].data();
-        for (int k = 0; k < kHead; ++k)
-        {
-            const float t = taps[k];
-            const float* xk = x - k;
-            for (int i = 0; i < len; ++i)
-                sum[i] += t * xk[i];
-        }
+        alignas (64) float sum[kHead];
+        directConvolve (headTaps[(size_t) ch].data(), kHead, headInput[(size_t) ch].data() + kHead, sum, len);
 
         for (auto& level : levels)
-        {
-            const float* y = level.outNow[(size_t) ch].data() + (now & (level.size - 1));
-            for (int i = 0; i < len; ++i)
-                sum[i] += y[i];
-        }
+            addTo (sum, level.outNow[(size_t) ch].data() + (now & (level.size - 1)), len);
 
         std::copy (sum, sum + len, out[ch]);
 
@@ -264,7 +220,7 @@ void PartitionedConvolution::completeBlock (Level& level) noexcept
         float* window = level.window[(size_t) ch].data();
         level.fft->forward (window, bins.data());
         float* x = level.history[(size_t) ch].data() + spectrumFloats * (size_t) slot;
-        split (bins.data(), x, x + level.stride, n + 1);
+        splitComplex (bins.data(), x, x + level.stride, n + 1);
         std::copy (window + n, window + 2 * n, window);
 
         float* acc = level.acc[(size_t) ch].data();
@@ -315,7 +271,7 @@ void PartitionedConvolution::inverseInto (Level& level, int channel, float* dest
 {
     const int n = level.size;
     const float* acc = level.acc[(size_t) channel].data();
-    interleave (acc, acc + level.stride, bins.data(), n + 1);
+    interleaveComplex (acc, acc + level.stride, bins.data(), n + 1);
     level.fft->inverse (bins.data(), scratch.data());
     // Overlap-save: the second half is the block's linear convolution.
     std::copy (scratch.data() + n, scratch.data() + 2 * n, dest);

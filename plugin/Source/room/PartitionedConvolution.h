@@ -27,10 +27,12 @@ class PartitionedConvolution
 {
 public:
     static constexpr int kHead = 64;        // samples applied directly
-    static constexpr int kDefaultLargest = 8192;
+    static constexpr int kDefaultLargest = 16384;
+    static constexpr int kDefaultGrowth = 4;
 
     // `response` two channels of `length` samples each.
-    PartitionedConvolution (const float* const* response, int length, int largestPartition = kDefaultLargest);
+    PartitionedConvolution (const float* const* response, int length, int largestPartition = kDefaultLargest,
+                            int growth = kDefaultGrowth);
     ~PartitionedConvolution();
 
     PartitionedConvolution (const PartitionedConvolution&) = delete;
