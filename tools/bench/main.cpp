@@ -244,18 +244,9 @@ void reportRoom (int runs, double seconds)
                 v.push_back (roomCost (ir, rate, block, seconds));
             std::printf (" block %d %.2f ms (%.0fx realtime);", block, 1e3 * median (v), 1.0 / median (v));
         }
-        if (getenv ("ROOM_SWEEP"))
-            for (int growth : { 2, 4, 8 })
-            for (int largest = 4096; largest <= 32768; largest *= 2)
-            {
-                std::vector<double> v;
-                for (int r = 0; r < runs; ++r)
-                    v.push_back (roomCost (ir, rate, 32, seconds, largest, growth));
-                std::printf ("\n [growth %d largest %d: %.2f ms]", growth, largest, 1e3 * median (v));
-            }
         double best = 1e9;
         int bestSize = 0;
-        for (int size = getenv ("NOFLOOR") ? 65536 : 512; size <= 32768; size *= 2)
+        for (int size = 1024; size <= 32768; size *= 2)
         {
             std::vector<double> v;
             for (int r = 0; r < runs; ++r)

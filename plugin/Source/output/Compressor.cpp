@@ -39,7 +39,7 @@ void Compressor::process (float* const* channels, int numChannels, int n) noexce
         float* x = channels[ch];
         float y = envelope[(size_t) ch];
 
-        if (y == 0.0f && isSilent (x, n))
+        if (y == 0.0f && skippingSilence() && isSilent (x, n))
             continue;
 
         for (int i = 0; i < n; ++i)

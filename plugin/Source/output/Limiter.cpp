@@ -46,7 +46,7 @@ void Limiter::process (float* left, float* right, int n) noexcept
     if (limLength == 0)
         return;
 
-    if (atRest() && isSilent (left, n) && (right == nullptr || isSilent (right, n)))
+    if (atRest() && skippingSilence() && isSilent (left, n) && (right == nullptr || isSilent (right, n)))
     {
         // The output would be the delayed zeros times the settled gain.
         limPos = (int) ((limPos + (long long) n) % limLength);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -18,4 +19,10 @@ inline bool isSilent (const float* x, int n) noexcept
     }
     return any == 0;
 }
+
+// Whether the output stages may skip silence they are at rest in. Always on
+// in use; tests and the bench turn it off to compare with the full work.
+inline std::atomic<bool> silenceSkipping { true };
+
+inline bool skippingSilence() noexcept { return silenceSkipping.load (std::memory_order_relaxed); }
 } // namespace vellumet

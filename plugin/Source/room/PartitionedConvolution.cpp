@@ -143,7 +143,7 @@ void PartitionedConvolution::runChunk (const float* in0, const float* in1, float
 {
     const bool zero = isSilent (in0, len) && isSilent (in1, len);
 
-    if (zero && atRest())
+    if (zero && atRest() && skippingSilence())
     {
         std::fill (out0, out0 + len, 0.0f);
         std::fill (out1, out1 + len, 0.0f);

@@ -162,7 +162,7 @@ bool Room::convolutionAtRest() const noexcept
 
 bool Room::skipSilence (float* left, float* right, int n) noexcept
 {
-    if (! isSilent (left, n) || (right != nullptr && ! isSilent (right, n)) || ! convolutionAtRest())
+    if (! skippingSilence() || ! isSilent (left, n) || (right != nullptr && ! isSilent (right, n)) || ! convolutionAtRest())
         return false;
 
     // The room's output is zero, and so is the mix of zeros: only the
