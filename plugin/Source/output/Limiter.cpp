@@ -82,17 +82,19 @@ void Limiter::process (float* left, float* right, int n) noexcept
 
         // The queue holds, oldest first, the needs that may still become the
         // window's minimum: each later one is smaller than those before it.
+        // The one that leaves the window goes first, so the queue never
+        // holds more than the window.
+        if (minCount > 0 && minAt[(size_t) minHead] <= sampleIndex - limLength)
+        {
+            minHead = (minHead + 1) % limLength;
+            --minCount;
+        }
         while (minCount > 0 && minNeed[(size_t) ((minHead + minCount - 1) % limLength)] >= needed)
             --minCount;
         const auto tail = (size_t) ((minHead + minCount) % limLength);
         minAt[tail] = sampleIndex;
         minNeed[tail] = needed;
         ++minCount;
-        if (minAt[(size_t) minHead] <= sampleIndex - limLength)
-        {
-            minHead = (minHead + 1) % limLength;
-            --minCount;
-        }
         ++sampleIndex;
 
         // Quiet passages need no minimum.
