@@ -52,6 +52,14 @@ const Fft& Fft::forSize (int size)
     return *slot;
 }
 
+Fft::~Fft()
+{
+    if (forwardPlan != nullptr)
+        fftwf_destroy_plan (static_cast<fftwf_plan> (forwardPlan));
+    if (inversePlan != nullptr)
+        fftwf_destroy_plan (static_cast<fftwf_plan> (inversePlan));
+}
+
 void Fft::forward (const float* time, float* bins) const noexcept
 {
     fftwf_execute_dft_r2c (static_cast<fftwf_plan> (forwardPlan), const_cast<float*> (time),

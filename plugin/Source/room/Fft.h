@@ -26,6 +26,9 @@ public:
 
     int size() const noexcept { return n; }
 
+    // When the process (or the plug-in's library) goes: nothing plays then.
+    ~Fft();
+
 private:
     Fft() = default;
     int n = 0;
