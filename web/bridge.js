@@ -59,20 +59,31 @@ var VellumetAudio = (function () {
   }
 
   // Each tick keeps 60 % of the old level, so the display settles rather than
-  // flickers; the 1e-14 floor holds silence at -140 dB.
-  function updateSpectrum() {
-    const len = wave.length;
+  // flickers; the 1e-14 floor holds silence at -140 dB. Returns the largest
+  // change of any bin, in dB.
+  function updateSpectrum(w) {
+    const len = w.length;
     for (let i = 0; i < N; i++) {
-      re[i] = (i < len ? wave[i] : 0) * win[i];
+      re[i] = (i < len ? w[i] : 0) * win[i];
       im[i] = 0;
     }
     transform(re, im);
     if (!spec) spec = new Float32Array(N / 2).fill(-120);
     const scale = 4 / (N * N);
+    let moved = 0;
     for (let i = 0; i < N / 2; i++) {
       const db = 10 * Math.log10((re[i] * re[i] + im[i] * im[i]) * scale + 1e-14);
-      spec[i] = 0.6 * spec[i] + 0.4 * db;
+      const next = 0.6 * spec[i] + 0.4 * db;
+      moved = Math.max(moved, Math.abs(next - spec[i]));
+      spec[i] = next;
     }
+    return moved;
+  }
+
+  function sameSamples(a, b) {
+    if (!a || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
   }
 
   function receive(m) {
@@ -86,8 +97,11 @@ var VellumetAudio = (function () {
       level = Number(m.level) || 0;
       rate = Number(m.rate) || 48000;
       if (Array.isArray(m.wave)) {
-        wave = Float32Array.from(m.wave);
-        updateSpectrum();
+        // The page redraws when wave() hands a new array: only when the
+        // samples changed, or the spectrum is still settling visibly.
+        const next = Float32Array.from(m.wave);
+        const moved = updateSpectrum(next);
+        if (!sameSamples(wave, next) || moved > 0.01) wave = next;
       }
       if (Array.isArray(m.viz) && vizHandler) vizHandler(Float32Array.from(m.viz));
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -214,4 +215,54 @@ TEST (CompactNumberList, WritesFiveSignificantDigits)
 
     EXPECT_EQ (juce::JSON::toString (list, true), "[0,-0.5,0.12346,-1e-07,12346,1,0,0]");
     EXPECT_EQ (juce::JSON::toString (juce::var (new CompactNumberList ({}))), "[]");
+}
+
+TEST (PageBridge, TicksThatSayNothingNewThinOutToOneASecondOnceThePageHasSettled)
+{
+    FakeHost host;
+    host.next.sampleRate = 48000.0;
+    Page page;
+    PageBridge bridge (host, page.emit());
+    bridge.handlePageMessage (message (R"({"t":"ready"})"));
+    page.received.clear();
+
+    const auto ticksOver = [&] (int calls)
+    {
+        const auto before = page.received.size();
+        for (int i = 0; i < calls; ++i)
+            bridge.timerCallback();
+        return (int) (page.received.size() - before);
+    };
+
+    // Silence: every tick until the page's spectrum has settled, then a
+    // heartbeat a second. A load that moves within the shown percent is no news.
+    for (int i = 0; i < kVizSize; ++i)
+        host.next.viz[(size_t) i] = 0.0f;
+    host.next.audioLoad = 0.010f;
+    EXPECT_EQ (ticksOver (1), 1);
+    host.next.audioLoad = 0.012f;
+    EXPECT_EQ (ticksOver (PageBridge::kSettleTicks - 1), PageBridge::kSettleTicks - 1);
+    EXPECT_EQ (ticksOver (3 * PageBridge::kHeartbeatTicks), 3);
+
+    // Anything the page shows brings every tick back at once.
+    struct Change { const char* what; std::function<void()> apply; };
+    const Change changes[] = {
+        { "a sample of the wave", [&] { host.next.wave[2047] = 0.001f; } },
+        { "the peak", [&] { host.next.peak = 0.5f; } },
+        { "a display value", [&] { host.next.viz[0] = 1.0f; } },
+        { "the load by a percent", [&] { host.next.audioLoad += 0.01f; } },
+        { "the rate", [&] { host.next.sampleRate = 96000.0; } },
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.what);
+        ticksOver (PageBridge::kSettleTicks + 1);
+        c.apply();
+        EXPECT_EQ (ticksOver (PageBridge::kSettleTicks), PageBridge::kSettleTicks);
+    }
+
+    // A state owed to the page goes out with its tick, quiet or not.
+    ++host.counter;
+    EXPECT_EQ (ticksOver (1), 2);
+    EXPECT_EQ (page.types().fromLastOccurrenceOf (" ", false, false), "tick");
 }

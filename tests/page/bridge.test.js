@@ -144,3 +144,28 @@ describe('spectrum', () => {
     }
   });
 });
+
+describe('what is new for the page to draw', () => {
+  test('wave() is a new array only while the samples or the spectrum change', () => {
+    const { audio, deliver } = loadBridge();
+    const silence = new Array(N).fill(0);
+    const cases = [
+      // [what arrives, ticks of it, whether the last of them brought a new array]
+      ['a tone', sine(8, 0.5), 1, true],
+      ['the same tone while its spectrum settles', sine(8, 0.5), 3, true],
+      ['the same tone, settled', sine(8, 0.5), 40, false],
+      ['silence after it', silence, 1, true],
+      ['silence, settled', silence, 60, false],
+      ['one sample moved', silence.map((v, i) => (i === 2047 ? 1e-3 : v)), 1, true],
+    ];
+    for (const [what, wave, times, fresh] of cases) {
+      let before;
+      for (let i = 0; i < times; i++) {
+        before = audio.wave();
+        deliver(tick(wave));
+      }
+      assert.equal(audio.wave() !== before, fresh, what);
+      assert.deepEqual(Array.from(audio.wave()), Array.from(Float32Array.from(wave)), what);
+    }
+  });
+});

@@ -534,6 +534,65 @@ describe('display and tools', () => {
   });
 });
 
+describe('drawing only what changed', () => {
+  test('an idle page draws nothing for a second; a tick, a hit and a resize draw again', async () => {
+    const h = await openPage(browser);
+    const page = h.page;
+    // Count every canvas operation and every animation frame asked for.
+    await page.evaluate(() => {
+      window.__draws = 0;
+      window.__frames = 0;
+      for (const name of ['clearRect', 'fill', 'stroke', 'fillText', 'drawImage']) {
+        const f = CanvasRenderingContext2D.prototype[name];
+        CanvasRenderingContext2D.prototype[name] = function (...a) { window.__draws++; return f.apply(this, a); };
+      }
+      const raf = window.requestAnimationFrame;
+      window.requestAnimationFrame = (fn) => { window.__frames++; return raf(fn); };
+    });
+    const counts = () => page.evaluate(() => ({ draws: window.__draws, frames: window.__frames }));
+    const silence = tick([0, 0, 0, 0.01, -1, 0, 0, 0], { level: 0, wave: new Array(2048).fill(0) });
+    // The editor's ticks, every 33 ms, with the clock running between them.
+    const ticks = async (ms, m) => {
+      for (let t = 0; t < ms; t += 33) {
+        await h.deliver(m);
+        await h.frames(33);
+      }
+    };
+
+    // Silence after a tone: drawn while the spectrum falls, then not at all.
+    await ticks(300, tick([1, 0, 0, 0.01, -1, 0, 0, 0]));
+    await ticks(1500, silence);
+    let before = await counts();
+    await ticks(1000, silence);
+    assert.deepEqual(await counts(), before, 'an idle second with ticks of silence');
+    await h.frames(1000);
+    assert.deepEqual(await counts(), before, 'an idle second without ticks');
+
+    const cases = [
+      ['a tick with sound', () => h.deliver(tick([1, 0, 0, 0.01, -1, 0, 0, 0], { wave: sine(30, 0.2) }))],
+      ['a press on a key', async () => {
+        const key = await h.box('[data-n="53"]');
+        await page.mouse.click(Math.round(key.x + key.width / 2), Math.round(key.y + 0.8 * key.height));
+      }],
+      ['a state that moves an instrument', () => h.deliver({ t: 'state', p: { dpan2: 0.5 } })],
+      ['a resize', () => page.setViewportSize({ width: 1200, height: 700 })],
+    ];
+    for (const [what, act] of cases) {
+      before = await counts();
+      await act();
+      await h.frames(50);
+      assert.ok((await counts()).draws > before.draws, what + ' draws');
+      // Once a hit's glow (an open hit's lasts some four seconds) and its
+      // ripples have passed, the page is still again.
+      await h.frames(6000);
+      before = await counts();
+      await h.frames(1000);
+      assert.deepEqual(await counts(), before, 'still again after ' + what);
+    }
+    await finish(h);
+  });
+});
+
 describe('layout', () => {
   test('narrow windows: one-column top and no credits up to 1000 px, one-column help at 900 px', async () => {
     const h = await openPage(browser);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -126,4 +127,88 @@ TEST (Limiter, DoesNothingBeforeItIsPrepared)
     lim.process (l, nullptr, 3);
     EXPECT_EQ (l[0], 5.0f);
     EXPECT_EQ (l[1], -5.0f);
+}
+
+namespace
+{
+// The limiter as first written: the window minimum by a full scan of the
+// needs at every sample while any is below 1.
+struct ScanningLimiter
+{
+    int length, pos = 0, below = 0;
+    float ceiling = Limiter::kCeiling, release, gain = 1.0f;
+    std::vector<float> delayL, delayR, need, mins;
+
+    explicit ScanningLimiter (double rate)
+        : length (Limiter::lookaheadFor (rate) + 1),
+          release (1.0f - std::exp (-1.0f / (0.1f * (float) rate))),
+          delayL ((size_t) length, 0.0f), delayR ((size_t) length, 0.0f),
+          need ((size_t) length, 1.0f), mins ((size_t) length, 1.0f)
+    {
+    }
+
+    void process (float* left, float* right, int n)
+    {
+        double sum = 0;
+        for (float m : mins)
+            sum += m;
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = left[i], r = right[i];
+            const float peak = std::max (std::abs (l), std::abs (r));
+            const float needed = peak > ceiling ? ceiling / peak : 1.0f;
+            if (need[(size_t) pos] < 1.0f) --below;
+            if (needed < 1.0f) ++below;
+            need[(size_t) pos] = needed;
+            delayL[(size_t) pos] = l;
+            delayR[(size_t) pos] = r;
+            float m = 1.0f;
+            if (below >= 1)
+                m = std::min (1.0f, *std::min_element (need.begin(), need.end()));
+            sum += (double) (m - mins[(size_t) pos]);
+            mins[(size_t) pos] = m;
+            const auto target = (float) std::min (1.0, sum / length);
+            gain = target < gain ? target : gain + (target - gain) * release;
+            if (++pos == length) pos = 0;
+            left[i] = std::clamp (delayL[(size_t) pos] * gain, -ceiling, ceiling);
+            right[i] = std::clamp (delayR[(size_t) pos] * gain, -ceiling, ceiling);
+        }
+    }
+};
+} // namespace
+
+TEST (Limiter, TheWindowMinimumWithoutAScanIsTheScansToTheBit)
+{
+    // Peaks that rise, fall slowly over more than a window (needs rising
+    // sample after sample), repeat and stop, at several block sizes.
+    for (int block : { 1, 37, 512 })
+    {
+        SCOPED_TRACE (block);
+        Limiter lim;
+        lim.prepare (48000);
+        ScanningLimiter ref (48000);
+        std::mt19937 rng (5);
+        std::uniform_real_distribution<float> jitter (0.9f, 1.1f);
+
+        const int n = 48000;
+        std::vector<float> l ((size_t) n), r ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            const int phase = i % 4000;
+            const float envelope = phase < 10 ? 0.3f * (float) phase : phase < 1500 ? 3.0f * std::exp (-(float) phase / 300.0f) : 0.0f;
+            l[(size_t) i] = envelope * (i % 2 ? 1.0f : -1.0f) * (phase < 200 ? 1.0f : jitter (rng));
+            r[(size_t) i] = 0.7f * l[(size_t) i];
+        }
+        auto l2 = l, r2 = r;
+
+        for (int a = 0; a < n; a += block)
+        {
+            const int k = std::min (block, n - a);
+            lim.process (l.data() + a, r.data() + a, k);
+            ref.process (l2.data() + a, r2.data() + a, k);
+        }
+        ASSERT_EQ (l, l2);
+        ASSERT_EQ (r, r2);
+        EXPECT_EQ (lim.gain(), ref.gain);
+    }
 }

@@ -15,7 +15,8 @@
 //
 //   --screenshots DIR   where the 1280x700 and minimum-size pictures go
 //   --measure           instead of the checks: report the editor's cost with
-//                       the page visible and hidden
+//                       the page visible and silent, visible while the demo
+//                       groove plays, and hidden
 //   --cycles N          instead of the checks: close and reopen the editor N
 //                       times while audio runs; every close must leave no
 //                       process behind and this process's resident memory
@@ -109,7 +110,8 @@ const char* const volumeOnPage = R"JS((() => {
   return null; })())JS";
 
 //==============================================================================
-// Plays silent blocks at about real-time pace, as a host's audio thread does.
+// Plays blocks at about real-time pace, as a host's audio thread does:
+// silent ones, or the demo groove over and over once asked to.
 class AudioThread
 {
 public:
@@ -120,9 +122,25 @@ public:
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
             auto next = std::chrono::steady_clock::now();
+            int event = 0;
+            double at = 0;  // seconds into the groove
             while (! stop.load())
             {
                 buffer.clear();
+                midi.clear();
+                if (playing.load() && groove.getNumEvents() > 0)
+                {
+                    const double end = at + (double) blockSize / sampleRate;
+                    for (; event < groove.getNumEvents() && groove.getEventTime (event) < end; ++event)
+                    {
+                        const auto& m = groove.getEventPointer (event)->message;
+                        const int pos = juce::jlimit (0, blockSize - 1, (int) ((m.getTimeStamp() - at) * sampleRate));
+                        midi.addEvent (m, pos);
+                    }
+                    at = end;
+                    if (event >= groove.getNumEvents())
+                        event = 0, at = 0;
+                }
                 processor.processBlock (buffer, midi);
                 next += std::chrono::microseconds (1000000LL * blockSize / sampleRate);
                 std::this_thread::sleep_until (next);
@@ -136,11 +154,29 @@ public:
         thread.join();
     }
 
+    // The demo groove, all tracks merged, in seconds. Message thread, before play().
+    bool loadGroove (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        juce::MidiFile midiFile;
+        if (! in.openedOk() || ! midiFile.readFrom (in))
+            return false;
+        midiFile.convertTimestampTicksToSeconds();
+        for (int t = 0; t < midiFile.getNumTracks(); ++t)
+            groove.addSequence (*midiFile.getTrack (t), 0.0);
+        groove.updateMatchedPairs();
+        return groove.getNumEvents() > 0;
+    }
+
+    void play (bool on) { playing = on; }
+
     static constexpr int blockSize = 512;
     static constexpr int sampleRate = 44100;
 
 private:
     VellumetProcessor& processor;
+    juce::MidiMessageSequence groove;
+    std::atomic<bool> playing { false };
     std::atomic<bool> stop { false };
     std::thread thread;
 };
@@ -162,7 +198,7 @@ public:
         if (auto i = args.indexOf ("--cycles"); i >= 0)
             cyclesWanted = args[i + 1].getIntValue();
         // A bound on the whole run.
-        startTimer (cyclesWanted > 0 ? 60000 + cyclesWanted * 5000 : measuring ? 120000 : 90000);
+        startTimer (cyclesWanted > 0 ? 60000 + cyclesWanted * 5000 : measuring ? 150000 : 90000);
 
         processor = std::make_unique<VellumetProcessor> (&VellumetEditor::make);
         // Set before the page opens: the page must show these, except the two
@@ -554,15 +590,26 @@ private:
 
     //==========================================================================
     // The editor's cost: the helper's processes (proportional memory, CPU)
-    // and this process's message thread, with the page visible, then hidden.
+    // and this process's message thread, with the page visible and silent,
+    // visible while the demo groove plays, then hidden and silent.
     void measure()
     {
+        if (! expect (audio->loadGroove (juce::File (VELLUMET_DEMO_MID)), "the demo groove did not load"))
+            return;
         juce::Timer::callAfterDelay (3000, [this]
         {
             sample ("visible", [this]
             {
-                editor->setVisible (false);
-                juce::Timer::callAfterDelay (2000, [this] { sample ("hidden", [this] { closeEditor(); finish (true, {}); }); });
+                audio->play (true);
+                juce::Timer::callAfterDelay (2000, [this]
+                {
+                    sample ("visible, groove playing", [this]
+                    {
+                        audio->play (false);
+                        editor->setVisible (false);
+                        juce::Timer::callAfterDelay (2000, [this] { sample ("hidden", [this] { closeEditor(); finish (true, {}); }); });
+                    });
+                });
             });
         });
     }

@@ -10,6 +10,9 @@
 
 #if VELLUMET_BENCH_PROCESSOR
  #include "PluginProcessor.h"
+ #include "room/Fft.h"
+ #include "room/PartitionedConvolution.h"
+ #include "room/RoomResponse.h"
  #include <juce_events/juce_events.h>
 #endif
 
@@ -125,6 +128,139 @@ double runProcessor (const Scenario& s, int rate, int block)
     return used;
 }
 
+// Noise in [-1, 1) for the room's input, the same in every run.
+std::vector<float> roomInput (std::size_t n)
+{
+    std::vector<float> x (n);
+    std::uint32_t a = 1;
+    for (auto& v : x)
+    {
+        a = a * 1664525u + 1013904223u;
+        v = float (a / 2147483648.0 - 1.0);
+    }
+    return x;
+}
+
+// CPU seconds per second of audio: the room's convolution alone, fed noise
+// in host blocks.
+double roomCost (const juce::AudioBuffer<float>& ir, int rate, int block, double seconds, int largest = PartitionedConvolution::kDefaultLargest, int growth = PartitionedConvolution::kDefaultGrowth)
+{
+    PartitionedConvolution conv (ir.getArrayOfReadPointers(), ir.getNumSamples(), largest, growth);
+    const auto in = roomInput (std::size_t (rate));
+    std::vector<float> out0 (static_cast<std::size_t> (block)), out1 (static_cast<std::size_t> (block));
+    const std::int64_t total = std::int64_t (seconds * rate);
+    const double t0 = threadSeconds();
+    for (std::int64_t done = 0; done < total; done += block)
+    {
+        const float* x = in.data() + done % (rate - block);
+        conv.process (x, x, out0.data(), out1.data(), block);
+    }
+    return (threadSeconds() - t0) / (double (total) / rate);
+}
+
+// The floor: the same response convolved by the plainest FFT method, uniform
+// partitions of `size` with their latency allowed, the same transforms and
+// multiply-adds. CPU seconds per second of audio.
+double floorCost (const juce::AudioBuffer<float>& ir, int rate, int size, double seconds)
+{
+    const int length = ir.getNumSamples();
+    const int parts = (length + size - 1) / size;
+    const auto& fft = Fft::forSize (2 * size);
+    const int stride = (size + 1 + 15) / 16 * 16;
+    const std::size_t spectrum = std::size_t (2 * stride);
+    AlignedBuffer time (std::size_t (2 * size)), bins (std::size_t (2 * size + 16));
+    std::array<AlignedBuffer, 2> spectra, history, acc;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        spectra[size_t (ch)] = AlignedBuffer (spectrum * std::size_t (parts));
+        history[size_t (ch)] = AlignedBuffer (spectrum * std::size_t (parts));
+        acc[size_t (ch)] = AlignedBuffer (spectrum);
+        for (int p = 0; p < parts; ++p)
+        {
+            std::fill (time.data(), time.data() + 2 * size, 0.0f);
+            for (int j = p * size; j < std::min (length, (p + 1) * size); ++j)
+                time.data()[j - p * size] = ir.getSample (ch, j);
+            fft.forward (time.data(), bins.data());
+            float* g = spectra[size_t (ch)].data() + spectrum * std::size_t (p);
+            for (int k = 0; k <= size; ++k)
+            {
+                g[k] = bins.data()[2 * k];
+                g[stride + k] = bins.data()[2 * k + 1];
+            }
+        }
+    }
+    const auto in = roomInput (std::size_t (rate) + std::size_t (2 * size));
+    std::vector<float> out (static_cast<std::size_t> (size));
+    const std::int64_t total = std::int64_t (seconds * rate);
+    int newest = 0;
+    const double t0 = threadSeconds();
+    for (std::int64_t done = 0; done < total; done += size)
+    {
+        newest = (newest + 1) % parts;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* x = in.data() + done % rate;
+            fft.forward (x, bins.data());
+            float* h = history[size_t (ch)].data() + spectrum * std::size_t (newest);
+            for (int k = 0; k <= size; ++k)
+            {
+                h[k] = bins.data()[2 * k];
+                h[stride + k] = bins.data()[2 * k + 1];
+            }
+            float* a = acc[size_t (ch)].data();
+            std::fill (a, a + spectrum, 0.0f);
+            for (int p = 0; p < parts; ++p)
+            {
+                const float* xs = history[size_t (ch)].data() + spectrum * std::size_t ((newest - p + parts) % parts);
+                const float* g = spectra[size_t (ch)].data() + spectrum * std::size_t (p);
+                complexMultiplyAdd (a, a + stride, xs, xs + stride, g, g + stride, stride);
+            }
+            for (int k = 0; k <= size; ++k)
+            {
+                bins.data()[2 * k] = a[k];
+                bins.data()[2 * k + 1] = a[stride + k];
+            }
+            fft.inverse (bins.data(), time.data());
+            std::copy (time.data() + size, time.data() + 2 * size, out.data());
+        }
+    }
+    return (threadSeconds() - t0) / (double (total) / rate);
+}
+
+// The room at size 1 against its floor, at both rates.
+void reportRoom (int runs, double seconds)
+{
+    std::printf ("\nThe room alone, size 1, CPU ms per second of audio (median of %d runs of %.0f s), against the floor:\n"
+                 "one uniformly partitioned FFT convolution of the same response, same FFT, best partition size, latency allowed\n",
+                 runs, seconds);
+    for (int rate : { 48000, 96000 })
+    {
+        const auto ir = makeRoomResponse (1.0, rate);
+        std::printf ("%6d Hz:", rate);
+        for (int block : { 32, 512 })
+        {
+            std::vector<double> v;
+            for (int r = 0; r < runs; ++r)
+                v.push_back (roomCost (ir, rate, block, seconds));
+            std::printf (" block %d %.2f ms (%.0fx realtime);", block, 1e3 * median (v), 1.0 / median (v));
+        }
+        double best = 1e9;
+        int bestSize = 0;
+        for (int size = 1024; size <= 32768; size *= 2)
+        {
+            std::vector<double> v;
+            for (int r = 0; r < runs; ++r)
+                v.push_back (floorCost (ir, rate, size, seconds));
+            if (median (v) < best)
+            {
+                best = median (v);
+                bestSize = size;
+            }
+        }
+        std::printf (" floor %.2f ms (%.0fx, partitions of %d)\n", 1e3 * best, 1.0 / best, bestSize);
+    }
+}
+
 // Peak resident memory of a child process holding one processor at 96 kHz
 // with the largest room, against the same child before it made one.
 void reportMemory()
@@ -173,6 +309,8 @@ struct Options
     const char* path = nullptr;  // narrows the engine's kernels: base, avx2 or avx512
     bool script = true;
     bool engineOnly = false;
+    std::string only;  // one scenario by name, empty for all
+    bool roomOnly = false;
 };
 
 Options parse (int argc, char** argv)
@@ -192,10 +330,14 @@ Options parse (int argc, char** argv)
             o.script = false;
         else if (! std::strcmp (argv[i], "--engine-only"))
             o.engineOnly = true;
+        else if (! std::strcmp (argv[i], "--room-only"))
+            o.roomOnly = true;
+        else if (! std::strcmp (argv[i], "--scenario") && i + 1 < argc)
+            o.only = argv[++i];
         else
         {
             std::fprintf (stderr, "usage: vellumet-bench [--seconds S] [--runs N] [--script-seconds S] [--path base|avx2|avx512]\n"
-                                  "                      [--no-script] [--engine-only]\n");
+                                  "                      [--no-script] [--engine-only] [--scenario NAME] [--room-only]\n");
             std::exit (2);
         }
     }
@@ -216,6 +358,13 @@ int main (int argc, char** argv)
 #if VELLUMET_BENCH_PROCESSOR
     const juce::ScopedJuceInitialiser_GUI framework;
 #endif
+#if VELLUMET_BENCH_PROCESSOR
+    if (opt.roomOnly)
+    {
+        reportRoom (opt.runs, opt.seconds);
+        return 0;
+    }
+#endif
     std::printf ("Realtime factors (audio seconds per CPU second, median of %d runs of %.0f s)\n", opt.runs, opt.seconds);
     std::printf ("%-10s %6s %6s %12s %14s\n", "scenario", "rate", "block", "engine", "processBlock");
     // processBlock's realtime factor with the room idle at size 1, per rate and block.
@@ -225,6 +374,8 @@ int main (int argc, char** argv)
         const auto scenarios = makeScenarios (rate, opt.seconds, VELLUMET_DEMO_MID);
         for (const auto& s : scenarios)
         {
+            if (! opt.only.empty() && s.name != opt.only)
+                continue;
             for (int block : { 32, 128, 512 })
             {
                 std::vector<double> eng, proc;
@@ -251,6 +402,9 @@ int main (int argc, char** argv)
             }
         }
     }
+
+    if (! opt.only.empty())
+        return 0;
 
     // The room at small host blocks: the cost of a block-32 second against a block-512 one.
     for (size_t i = 0; i < idleRoom32.size() && i < idleRoom512.size(); ++i)
@@ -291,7 +445,10 @@ int main (int argc, char** argv)
 
 #if VELLUMET_BENCH_PROCESSOR
     if (! opt.engineOnly)
+    {
+        reportRoom (opt.runs, opt.seconds);
         reportMemory();
+    }
 #endif
     return 0;
 }

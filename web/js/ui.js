@@ -104,6 +104,7 @@
       s.val.textContent = s.fmt(v);
     }
     if (k === 'mute') showWheel(els.wMod, v);
+    if (k.startsWith('dpan') || k.startsWith('dtune')) redrawStage();
     if (!quiet) save();
   }
 
@@ -115,6 +116,7 @@
     a.v = Math.max(a.v, v);
     a.damped = isBlack(n) || P.mute > 0.5;
     a.ring.push({ t: 0, v: v });
+    redrawStage();
     keyFlash(n);
   }
 
@@ -610,6 +612,7 @@
       setP('dtune' + drag.i, clamp(drag.tune - ((py - drag.y) / s.my) * 12, -12, 12));
     });
     const end = () => {
+      if (drag) redrawStage();  // the label goes
       drag = null;
       c.style.cursor = 'default';
     };
@@ -671,29 +674,93 @@
     ctx.stroke();
   }
 
+  // A field is written only when its text changes: an equal text would
+  // still cost the page a repaint.
+  function setText(el, text) {
+    if (el.textContent !== text) el.textContent = text;
+  }
+
   function showInfo() {
-    els.counts.textContent = viz[0] + ' of ' + M.NV + ' hits';
-    els.load.textContent = Math.round(viz[3] * 100) + '% (peak ' + Math.round(loadPeak * 100) + '%)';
+    setText(els.counts, viz[0] + ' of ' + M.NV + ' hits');
+    setText(els.load, Math.round(viz[3] * 100) + '% (peak ' + Math.round(loadPeak * 100) + '%)');
     const h = Math.trunc(viz[4]);
     const D = M.DRUMS[Math.trunc(viz[6])];
     const set = D && M.SETS[D.set];
     if (h >= 0 && set && h < set.hits.length) {
-      els.which.textContent = D.name + ', fitted hit ' + (h + 1) + ' of ' + set.hits.length +
-        ' (' + (set.hits[h].open ? set.kind.a : set.kind.b) + ')';
+      setText(els.which, D.name + ', fitted hit ' + (h + 1) + ' of ' + set.hits.length +
+        ' (' + (set.hits[h].open ? set.kind.a : set.kind.b) + ')');
     }
   }
 
-  function frame(t) {
+  // The page draws only what has changed, in the next animation frame: the
+  // stage after a hit (until its glow and ripples have passed), a drag or a
+  // move; the spectrum and the waveform when a tick brings a new waveform
+  // (the audio object hands a new array only then); the info fields on a
+  // tick while the help is open, and when it opens; everything after a
+  // resize. With nothing new no frame is asked for, and nothing is drawn.
+  let frameAsked = false;
+  let stageDirty = true, traceDirty = true, infoDirty = false;
+  let drawnWave = null;
+
+  function askFrame() {
+    if (frameAsked) return;
+    frameAsked = true;
     requestAnimationFrame(frame);
-    const dt = lastT === 0 ? 0 : Math.min(0.1, (t - lastT) / 1000);
-    lastT = t || 0;
-    drawKit(dt);
-    if (!els.help.hidden && viz) showInfo();
-    const sp = A.spectrum();
-    if (sp) drawSpectrum(sp);
-    const w = A.wave();
-    if (w) drawWave(w);
   }
+
+  function redrawStage() {
+    stageDirty = true;
+    askFrame();
+  }
+
+  function stageMoving() {
+    return act.some((a) => a.v > 0.01 || a.ring.length > 0);
+  }
+
+  function frame(t) {
+    frameAsked = false;
+    const moving = stageMoving();
+    if (stageDirty || moving) {
+      const dt = lastT === 0 ? 0 : Math.min(0.1, (t - lastT) / 1000);
+      drawKit(dt);
+      stageDirty = false;
+    }
+    // Glows and ripples age with the time between frames; once calm, the
+    // next hit starts the clock again.
+    if (stageMoving()) {
+      lastT = t || 0;
+      askFrame();
+    } else {
+      lastT = 0;
+    }
+    if (infoDirty && !els.help.hidden && viz) showInfo();
+    infoDirty = false;
+    const w = A.wave();
+    if (w && (w !== drawnWave || traceDirty)) {
+      drawnWave = w;
+      const sp = A.spectrum();
+      if (sp) drawSpectrum(sp);
+      drawWave(w);
+    }
+    traceDirty = false;
+  }
+
+  function onTick() {
+    if (!els.help.hidden) {
+      infoDirty = true;
+      askFrame();
+    }
+    if (A.wave() !== drawnWave) askFrame();
+  }
+
+  function redrawAll() {
+    stageDirty = traceDirty = infoDirty = true;
+    askFrame();
+  }
+
+  window.addEventListener('resize', redrawAll);
+  new MutationObserver(() => { if (!els.help.hidden) redrawAll(); })
+    .observe(els.help, { attributes: true, attributeFilter: ['hidden'] });
 
   function flash(msg) {
     els.flash.textContent = msg;
@@ -762,6 +829,7 @@
   A.onViz((v) => {
     viz = v;
     loadPeak = Math.max(loadPeak * 0.999, v[3]);
+    onTick();
   });
 
   if (A.native) {
@@ -773,5 +841,5 @@
     ensureStart();
   }
 
-  requestAnimationFrame(frame);
+  askFrame();
 })();

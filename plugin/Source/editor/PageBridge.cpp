@@ -1,11 +1,28 @@
 #include "PageBridge.h"
 
+#include <cmath>
+
 namespace vellumet
 {
 PageBridge::PageBridge (BridgeHost& h, Emit e, int)
-    : host (h), emit (std::move (e)), reading (std::make_unique<TickReading>())
+    : host (h), emit (std::move (e)), reading (std::make_unique<TickReading>()),
+      lastSent (std::make_unique<TickReading>())
 {
 }
+
+namespace
+{
+// The same for the page: the load, which goes out in slot 3 of the display
+// values and is shown in whole percent, within half a percent.
+bool sameForThePage (const TickReading& a, const TickReading& b)
+{
+    for (int i = 0; i < kVizSize; ++i)
+        if (i != 3 && a.viz[(size_t) i] != b.viz[(size_t) i])
+            return false;
+    return a.peak == b.peak && a.sampleRate == b.sampleRate
+        && std::abs (a.audioLoad - b.audioLoad) < 0.005f && a.wave == b.wave;
+}
+} // namespace
 
 void PageBridge::handlePageMessage (const juce::var& message)
 {
@@ -44,8 +61,19 @@ void PageBridge::timerCallback()
         return;
 
     if (stateOwed || host.stateCounter() != lastStateCounter)
+    {
         sendState();
-    sendTick();
+        sendTick();
+        return;
+    }
+
+    host.readTick (*reading);
+    sameTicks = sameForThePage (*reading, *lastSent) ? sameTicks + 1 : 0;
+    if (sameTicks >= kSettleTicks && sameTicks % kHeartbeatTicks != 0)
+        return;
+
+    emit (makeTickMessage (*reading));
+    std::swap (reading, lastSent);
 }
 
 void PageBridge::sendState()
@@ -62,5 +90,7 @@ void PageBridge::sendTick()
 {
     host.readTick (*reading);
     emit (makeTickMessage (*reading));
+    std::swap (reading, lastSent);
+    sameTicks = 0;
 }
 } // namespace vellumet

@@ -47,8 +47,14 @@ public:
 
     // Every 33 ms: nothing until the page is ready, then a tick, preceded by
     // the state whenever the parameters changed behind the page's back, or a
-    // state could not reach it (while hidden) and is still owed.
+    // state could not reach it (while hidden) and is still owed. Once the
+    // ticks have said the same for kSettleTicks (long enough for the page's
+    // smoothed spectrum to settle), only one in kHeartbeatTicks goes out
+    // until something changes: an idle page then has nothing to do.
     void timerCallback();
+
+    static constexpr int kSettleTicks = 20;
+    static constexpr int kHeartbeatTicks = 30;
 
     void sendState();
     void sendTick();
@@ -73,5 +79,7 @@ private:
     int lastStateCounter = 0;
     bool stateOwed = false;
     std::unique_ptr<TickReading> reading; // reused: 8 kB of samples each tick
+    std::unique_ptr<TickReading> lastSent;
+    int sameTicks = 0;                    // ticks in a row that said what the last one sent said
 };
 } // namespace vellumet

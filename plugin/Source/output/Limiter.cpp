@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "output/Silence.h"
+
 namespace vellumet
 {
 int Limiter::lookaheadFor (double sampleRate) noexcept
@@ -23,7 +25,20 @@ int Limiter::prepare (double sampleRate)
     limPos = 0;
     limBelow = 0;
     limGain = 1.0f;
+    minAt.assign ((size_t) limLength, 0);
+    minNeed.assign ((size_t) limLength, 1.0f);
+    minHead = 0;
+    minCount = 0;
+    sampleIndex = 0;
+    silentRun = 2 * limLength;
     return lookaheadSamples;
+}
+
+bool Limiter::atRest() const noexcept
+{
+    // After two windows of silence the delay rings hold zeros, every need is
+    // 1, and so is every window minimum: the target is exactly 1.
+    return limLength > 0 && silentRun >= 2 * limLength && limGain + (1.0f - limGain) * limRelease == limGain;
 }
 
 void Limiter::process (float* left, float* right, int n) noexcept
@@ -31,13 +46,20 @@ void Limiter::process (float* left, float* right, int n) noexcept
     if (limLength == 0)
         return;
 
+    if (atRest() && skippingSilence() && isSilent (left, n) && (right == nullptr || isSilent (right, n)))
+    {
+        // The output would be the delayed zeros times the settled gain.
+        limPos = (int) ((limPos + (long long) n) % limLength);
+        sampleIndex += n;
+        return;
+    }
+
     // Rebuilt every block so that rounding in the running sum cannot build up.
     double sum = 0;
     for (float m : minRing)
         sum += m;
 
     float* const need = needRing.data();
-    const auto len = (size_t) limLength;
 
     for (int i = 0; i < n; ++i)
     {
@@ -46,6 +68,8 @@ void Limiter::process (float* left, float* right, int n) noexcept
 
         const float peak = std::max (std::abs (l), std::abs (r));
         const float needed = peak > ceiling ? ceiling / peak : 1.0f;
+
+        silentRun = (l == 0.0f && r == 0.0f) ? std::min (silentRun + 1, 2 * limLength) : 0;
 
         if (need[limPos] < 1.0f)
             --limBelow;
@@ -56,10 +80,27 @@ void Limiter::process (float* left, float* right, int n) noexcept
         delayL[(size_t) limPos] = l;
         delayR[(size_t) limPos] = r;
 
-        // Quiet passages cost no scan.
+        // The queue holds, oldest first, the needs that may still become the
+        // window's minimum: each later one is smaller than those before it.
+        // The one that leaves the window goes first, so the queue never
+        // holds more than the window.
+        if (minCount > 0 && minAt[(size_t) minHead] <= sampleIndex - limLength)
+        {
+            minHead = (minHead + 1) % limLength;
+            --minCount;
+        }
+        while (minCount > 0 && minNeed[(size_t) ((minHead + minCount - 1) % limLength)] >= needed)
+            --minCount;
+        const auto tail = (size_t) ((minHead + minCount) % limLength);
+        minAt[tail] = sampleIndex;
+        minNeed[tail] = needed;
+        ++minCount;
+        ++sampleIndex;
+
+        // Quiet passages need no minimum.
         float m = 1.0f;
         if (limBelow >= 1)
-            m = std::min (1.0f, *std::min_element (need, need + len));
+            m = std::min (1.0f, minNeed[(size_t) minHead]);
 
         sum += (double) (m - minRing[(size_t) limPos]);
         minRing[(size_t) limPos] = m;

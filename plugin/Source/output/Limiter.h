@@ -19,7 +19,13 @@ public:
     int prepare (double sampleRate);
 
     // `right` null for a mono bus. Does nothing before the first prepare.
+    // A silent block while the limiter is at rest (its rings hold only
+    // silence and its gain has settled) costs nothing but the ring position.
     void process (float* left, float* right, int n) noexcept;
+
+    // Nothing in the rings but silence and a gain that processing zeros
+    // would not change.
+    bool atRest() const noexcept;
 
     int lookahead() const noexcept { return lookaheadSamples; }
     float gain() const noexcept { return limGain; }
@@ -34,5 +40,14 @@ private:
     float limRelease = 0;
     float limGain = 1;
     std::vector<float> delayL, delayR, needRing, minRing;
+
+    // The window minimum of needRing, kept as a rising queue of (sample,
+    // need) so that each sample costs O(1) instead of a scan of the window.
+    std::vector<long long> minAt;
+    std::vector<float> minNeed;
+    int minHead = 0, minCount = 0;
+    long long sampleIndex = 0;
+
+    int silentRun = 0;   // consecutive silent input samples, up to 2 x limLength
 };
 } // namespace vellumet

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
-
+#include "output/Compressor.h"
 #include "output/Limiter.h"
 #include "room/Room.h"
 
@@ -30,10 +29,11 @@ public:
 
     Room& room() noexcept { return roomStage; }
     const Limiter& limiter() const noexcept { return limiterStage; }
+    const Compressor& compressorStage() const noexcept { return compressor; }
 
 private:
     Room roomStage;
-    juce::dsp::Compressor<float> compressor;
+    Compressor compressor;
     Limiter limiterStage;
 };
 } // namespace vellumet

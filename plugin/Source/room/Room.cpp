@@ -1,8 +1,7 @@
 #include "Room.h"
 
 #include "RoomResponse.h"
-
-#include <thread>
+#include "output/Silence.h"
 
 namespace vellumet
 {
@@ -10,6 +9,13 @@ Room::Room()
 {
     dryGain.setCurrentAndTargetValue (0.0f);
     wetGain.setCurrentAndTargetValue (0.0f);
+    fade.setCurrentAndTargetValue (0.0f);
+}
+
+Room::~Room()
+{
+    delete pending.exchange (nullptr);
+    delete retired.exchange (nullptr);
 }
 
 void Room::prepare (double newRate, int maxBlock)
@@ -17,11 +23,21 @@ void Room::prepare (double newRate, int maxBlock)
     const std::lock_guard<std::mutex> lock (builders);
 
     sampleRate = newRate;
-    spec = { newRate, (juce::uint32) std::max (1, maxBlock), 2 };
-    roomConvolution.prepare (spec);
+    const int block = std::max (1, maxBlock);
 
-    if (roomBuffer.getNumChannels() != 2 || roomBuffer.getNumSamples() != (int) spec.maximumBlockSize)
-        roomBuffer.setSize (2, (int) spec.maximumBlockSize);
+    // No audio runs: a response still waiting is taken at once, and the
+    // convolution starts from silence.
+    if (auto* waiting = pending.exchange (nullptr))
+        current.reset (waiting);
+    previous.reset();
+    delete retired.exchange (nullptr);
+    if (current != nullptr)
+        current->reset();
+    fade.reset (newRate, 0.05);
+    fade.setCurrentAndTargetValue (0.0f);
+
+    if (roomBuffer.getNumChannels() != 2 || roomBuffer.getNumSamples() != block)
+        roomBuffer.setSize (2, block);
 
     // The very first prepare leaves both at 0, so the output fades in.
     dryGain.reset (newRate, 0.05);
@@ -40,7 +56,12 @@ bool Room::rebuildIfMoved (float size)
 {
     const std::unique_lock<std::mutex> lock (builders, std::try_to_lock);
 
-    if (! lock.owns_lock() || std::abs ((double) size - lastRoomSize) <= 1e-6)
+    if (! lock.owns_lock())
+        return false;
+
+    collect();
+
+    if (std::abs ((double) size - lastRoomSize) <= 1e-6)
         return false;
 
     return buildLocked (size);
@@ -54,69 +75,64 @@ bool Room::buildLocked (float size)
         return false;
 
     lastRoomSize = s;
-    offer (makeRoomResponse (s, sampleRate));
+
+    const auto response = makeRoomResponse (s, sampleRate);
+    auto engine = std::make_unique<PartitionedConvolution> (response.getArrayOfReadPointers(), response.getNumSamples());
+
+    // One the audio thread never took is replaced (and freed) here.
+    delete pending.exchange (engine.release(), std::memory_order_acq_rel);
+    collect();
     ++buildCount;
     return true;
 }
 
-void Room::offer (juce::AudioBuffer<float>&& response)
+void Room::collect() noexcept
 {
-    // Wait only while the audio thread is moving the previous one out: a
-    // handful of pointer copies.
-    for (;;)
-    {
-        int state = handoverState.load (std::memory_order_acquire);
-        if (state != taking && handoverState.compare_exchange_weak (state, writing, std::memory_order_acq_rel))
-            break;
-        std::this_thread::yield();
-    }
-
-    // A response the audio thread never took is replaced (and freed) here.
-    handover = std::move (response);
-    handoverRate = sampleRate;
-    handoverState.store (ready, std::memory_order_release);
+    delete retired.exchange (nullptr, std::memory_order_acq_rel);
 }
 
-void Room::takeResponse() noexcept
+void Room::takeEngine() noexcept
 {
-    int expected = ready;
-    if (! handoverState.compare_exchange_strong (expected, taking, std::memory_order_acq_rel))
+    // A cross-fade ends by retiring the old response; it leaves only when
+    // the slot is free, and until then no new one comes in.
+    if (! fade.isSmoothing() && previous != nullptr && retired.load (std::memory_order_acquire) == nullptr)
+        retired.store (previous.release(), std::memory_order_release);
+
+    if (fade.isSmoothing() || previous != nullptr || pending.load (std::memory_order_relaxed) == nullptr)
         return;
 
-    // Queues the load for the loader thread. Moving the buffer in hands over
-    // its memory without copying, and the convolution's command slot is
-    // then only ever touched from this thread.
-    roomConvolution.loadImpulseResponse (std::move (handover), handoverRate,
-                                         juce::dsp::Convolution::Stereo::yes,
-                                         juce::dsp::Convolution::Trim::no,
-                                         juce::dsp::Convolution::Normalise::no);
-    loadQueued.store (true, std::memory_order_relaxed);
-    handoverState.store (empty, std::memory_order_release);
+    if (auto* next = pending.exchange (nullptr, std::memory_order_acq_rel))
+    {
+        previous = std::move (current);
+        current.reset (next);
+        fade.setCurrentAndTargetValue (1.0f);
+        fade.setTargetValue (0.0f);
+    }
 }
 
 void Room::settle (float size)
 {
     const std::lock_guard<std::mutex> lock (builders);
 
+    collect();
+
+    // The response is transformed as it is built: the next block takes it.
     if (std::abs ((double) size - lastRoomSize) > 1e-6)
         buildLocked (size);
-
-    takeResponse();
-
-    if (loadQueued.exchange (false))
-    {
-        // Runs every queued command, the load included, before returning;
-        // the new engine then waits for the convolution's next block.
-        loaderProbe.prepare ({ sampleRate, 1, 1 });
-    }
 }
 
 void Room::installNow()
 {
     const std::lock_guard<std::mutex> lock (builders);
-    takeResponse();  // no audio runs during a prepare
-    roomConvolution.prepare (spec);
-    loadQueued = false;
+
+    // No audio runs during a prepare.
+    if (auto* waiting = pending.exchange (nullptr))
+        current.reset (waiting);
+    previous.reset();
+    delete retired.exchange (nullptr);
+    if (current != nullptr)
+        current->reset();
+    fade.setCurrentAndTargetValue (0.0f);
 }
 
 void Room::jumpGains (float wet) noexcept
@@ -137,27 +153,90 @@ double Room::builtSize()
     return lastRoomSize;
 }
 
+bool Room::convolutionAtRest() const noexcept
+{
+    const bool currentRests = current == nullptr || current->atRest();
+    const bool previousRests = ! fade.isSmoothing() || previous == nullptr || previous->atRest();
+    return currentRests && previousRests;
+}
+
+bool Room::skipSilence (float* left, float* right, int n) noexcept
+{
+    if (! skippingSilence() || ! isSilent (left, n) || (right != nullptr && ! isSilent (right, n)) || ! convolutionAtRest())
+        return false;
+
+    // The room's output is zero, and so is the mix of zeros: only the
+    // positions, the cross-fade and the gain ramps move on, as they would.
+    if (current != nullptr)
+        current->skipSilence (n);
+    if (fade.isSmoothing() && previous != nullptr)
+        previous->skipSilence (n);
+
+    for (auto* ramp : { &fade, &dryGain, &wetGain })
+        for (int k = 0; k < n && ramp->isSmoothing(); ++k)
+            ramp->getNextValue();
+
+    return true;
+}
+
+void Room::convolve (const float* left, const float* right, int n) noexcept
+{
+    float* const room0 = roomBuffer.getWritePointer (0);
+    float* const room1 = roomBuffer.getWritePointer (1);
+
+    const auto run = [] (PartitionedConvolution* engine, const float* in0, const float* in1,
+                         float* out0, float* out1, int count) noexcept
+    {
+        if (engine != nullptr)
+        {
+            engine->process (in0, in1, out0, out1, count);
+        }
+        else
+        {
+            std::copy (in0, in0 + count, out0);
+            std::copy (in1, in1 + count, out1);
+        }
+    };
+
+    int a = 0;
+
+    // During a cross-fade both responses run, piece by piece through a small
+    // scratch: previous x w + new x (1 - w), w falling linearly to 0.
+    const int piece = PartitionedConvolution::kHead;
+    for (; a < n && fade.isSmoothing(); a += piece)
+    {
+        const int k = std::min (piece, n - a);
+        float* old0 = fadeScratch[0].data();
+        float* old1 = fadeScratch[1].data();
+        run (previous.get(), left + a, right + a, old0, old1, k);
+        run (current.get(), left + a, right + a, room0 + a, room1 + a, k);
+
+        for (int i = 0; i < k; ++i)
+        {
+            const float w = fade.getNextValue();
+            room0[a + i] = room0[a + i] * (1.0f - w) + old0[i] * w;
+            room1[a + i] = room1[a + i] * (1.0f - w) + old1[i] * w;
+        }
+    }
+
+    if (a < n)
+        run (current.get(), left + a, right + a, room0 + a, room1 + a, n - a);
+}
+
 void Room::mix (float* left, float* right, int n, float wet) noexcept
 {
-    takeResponse();
+    takeEngine();
 
     dryGain.setTargetValue (1.0f - 0.4f * wet);
     wetGain.setTargetValue (0.9f * wet);
 
-    float* const room0 = roomBuffer.getWritePointer (0);
-    float* const room1 = roomBuffer.getWritePointer (1);
-    std::copy (left, left + n, room0);
-    std::copy (right != nullptr ? right : left, (right != nullptr ? right : left) + n, room1);
+    if (skipSilence (left, right, n))
+        return;
 
-    // The cross-fade's scratch holds one prepared block: a longer host block
-    // goes through in pieces.
-    const int piece = (int) spec.maximumBlockSize;
-    for (int a = 0; a < n; a += piece)
-    {
-        juce::dsp::AudioBlock<float> block (roomBuffer.getArrayOfWritePointers(), 2,
-                                            (size_t) a, (size_t) std::min (piece, n - a));
-        roomConvolution.process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
+    convolve (left, right != nullptr ? right : left, n);
+
+    const float* const room0 = roomBuffer.getReadPointer (0);
+    const float* const room1 = roomBuffer.getReadPointer (1);
 
     for (int k = 0; k < n; ++k)
     {

@@ -1,8 +1,12 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
+#include "PartitionedConvolution.h"
+
+#include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace vellumet
@@ -10,15 +14,21 @@ namespace vellumet
 // The room: a convolution with a response the processor synthesises itself,
 // mixed under the dry signal with two ramped gains.
 //
-// Responses are built off the audio thread (the timer, a prepare, or an
-// offline block) and left in a one-slot hand-over; the audio thread queues
-// each for the convolution's loader thread, which swaps it in with a 50 ms
-// cross-fade; in real time the audio thread never waits for it. Every builder goes through one lock, since a host may prepare
-// on a thread other than the timer's.
+// Responses are built and transformed off the audio thread (the timer, a
+// prepare, or an offline block) and left in a one-slot hand-over that the
+// audio thread takes without waiting; a new response sounds after a 50 ms
+// linear cross-fade from the old one, and the one a cross-fade retires goes
+// back through a second slot to be freed by the next builder. Every builder
+// goes through one lock, since a host may prepare on a thread other than the
+// timer's.
 class Room
 {
 public:
     Room();
+    ~Room();
+
+    Room (const Room&) = delete;
+    Room& operator= (const Room&) = delete;
 
     // Audio stopped. Sizes everything for the rate; builds nothing.
     void prepare (double sampleRate, int maxBlock);
@@ -58,39 +68,34 @@ public:
     float dryGainNow() const noexcept { return dryGain.getCurrentValue(); }
     float wetGainNow() const noexcept { return wetGain.getCurrentValue(); }
 
+    // True while nothing the room holds can sound: the next silent block
+    // may skip the convolution (for tests).
+    bool convolutionAtRest() const noexcept;
+
 private:
     bool buildLocked (float size);
+    void collect() noexcept;
+    void takeEngine() noexcept;
+    bool skipSilence (float* left, float* right, int n) noexcept;
+    void convolve (const float* left, const float* right, int n) noexcept;
 
     std::mutex builders;
 
-    // Shared by the convolution and the probe; the probe's prepare is the one
-    // way to run the loader's queue to the end on the calling thread.
-    juce::dsp::ConvolutionMessageQueue loaderQueue;
-    // Non-uniformly partitioned, still with no latency: the response's head
-    // runs in partitions of the host block, the rest in partitions of
-    // kHeadSize. A uniform partition of the host block would cost more the
-    // smaller the block (a 3.65 s response at 32 samples is some ten thousand
-    // partitions); this way a small block adds little beyond the head.
-    static constexpr int kHeadSize = 1024;
-    juce::dsp::Convolution roomConvolution { juce::dsp::Convolution::NonUniform { kHeadSize }, loaderQueue };
-    juce::dsp::Convolution loaderProbe { juce::dsp::Convolution::Latency { 0 }, loaderQueue };
-
-    juce::AudioBuffer<float> roomBuffer;
-    juce::dsp::ProcessSpec spec { 48000.0, 1, 2 };
     double sampleRate = 48000.0;
     double lastRoomSize = -1.0;
-    std::atomic<bool> loadQueued { false };
-
-    // A built response waits here for the audio thread, which alone hands
-    // it to the convolution: the convolution's own hand-over slot is not
-    // safe to touch from two threads.
-    enum { empty, writing, ready, taking };
-    void offer (juce::AudioBuffer<float>&& response);
-    void takeResponse() noexcept;
-    juce::AudioBuffer<float> handover;
-    double handoverRate = 48000.0;
-    std::atomic<int> handoverState { empty };
     int buildCount = 0;
+
+    // Built, waiting for the audio thread; and retired by it, waiting to be freed.
+    std::atomic<PartitionedConvolution*> pending { nullptr };
+    std::atomic<PartitionedConvolution*> retired { nullptr };
+
+    // The audio thread's. No convolution yet passes the input through, as a
+    // response of one sample of 1 would.
+    std::unique_ptr<PartitionedConvolution> current, previous;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> fade;  // the previous response's weight, 1 to 0
+    std::array<std::array<float, PartitionedConvolution::kHead>, 2> fadeScratch {};
+
+    juce::AudioBuffer<float> roomBuffer;
 
     juce::SmoothedValue<float> dryGain, wetGain;
 };
