@@ -575,7 +575,12 @@ describe('drawing only what changed', () => {
         await page.mouse.click(Math.round(key.x + key.width / 2), Math.round(key.y + 0.8 * key.height));
       }],
       ['a state that moves an instrument', () => h.deliver({ t: 'state', p: { dpan2: 0.5 } })],
-      ['a resize', () => page.setViewportSize({ width: 1200, height: 700 })],
+      ['a resize', async () => {
+        // The page hears of it at its next rendering step: wait for that.
+        const heard = page.evaluate(() => new Promise((resolve) => window.addEventListener('resize', () => resolve(), { once: true })));
+        await page.setViewportSize({ width: 1200, height: 700 });
+        await heard;
+      }],
     ];
     for (const [what, act] of cases) {
       before = await counts();
