@@ -32,6 +32,11 @@ juce::AudioProcessor::BusesProperties VellumetProcessor::outputBuses()
 VellumetProcessor::~VellumetProcessor()
 {
     stopTimer();
+    // Some hosts (LV2) run the framework's timers on a thread of their own and
+    // destroy the plug-in from another: a callback already running (a room
+    // build takes tens of milliseconds) must end before anything it touches
+    // goes. Once the timer is stopped the framework starts no new one.
+    const std::lock_guard<std::mutex> waitForTimer (timerRunning);
 
     for (const auto& row : kParams)
         apvts.removeParameterListener (row.id, this);
@@ -83,6 +88,7 @@ void VellumetProcessor::buildRoom()
 
 void VellumetProcessor::timerCallback()
 {
+    const std::lock_guard<std::mutex> running (timerRunning);
     const float m = pendingMute.exchange (-1.0f);
 
     if (m >= 0.0f && params[pMute] != nullptr)

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "VellumetEngine.h"
 #include "exchange/PageEventQueue.h"
@@ -100,6 +101,9 @@ private:
     vellumet::ParameterMirror mirror;
     std::array<std::atomic<float>*, vellumet::kParamCount> rawValues {};
     vellumet::PageEventQueue pageEvents;
+
+    // Held by a timer callback while it runs; the destructor waits on it.
+    std::mutex timerRunning;
 
     // The wheel's hand-over to the host parameter; -1 means none.
     std::atomic<float> pendingMute { -1.0f };

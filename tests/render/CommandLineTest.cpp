@@ -130,7 +130,8 @@ TEST (CommandLine, RendersTheDemoToAFloatWav)
 TEST (CommandLine, TheDemoRendersAsItDidWithOneOutput)
 {
     // FNV-1a checksums of `vellumet-render [option] data/demo.mid` as rendered
-    // when the plug-in had one output bus. The default layout leaves the seven
+    // with one output bus (re-recorded when the room's convolution changed;
+    // the dry render's is the original). The default layout leaves the seven
     // instrument outputs disabled and must not move a bit. The wide paths
     // fuse multiplies and adds, the baseline cannot: each has its own sums.
 #ifndef VELLUMET_RECORDED_RENDERS
@@ -138,9 +139,9 @@ TEST (CommandLine, TheDemoRendersAsItDidWithOneOutput)
 #endif
     const bool wide = __builtin_cpu_supports ("avx2");
     const struct { const char* simd; const char* option; std::uint64_t sum; } cases[] = {
-        { "base", "", 0xc16ac3ae78af2fa8ull },
-        { "avx2", "", 0xd73d7cf0b1b5972eull },
-        { "avx2", "--mono", 0x36e6bb36233a8457ull },
+        { "base", "", 0xdde3e22f5f09101eull },
+        { "avx2", "", 0x49bfbcc581ea091dull },
+        { "avx2", "--mono", 0x3a3d18c325cbbdd7ull },
         { "avx2", "--dry", 0xdc58536fa92b0416ull },
     };
     for (const auto& c : cases)
