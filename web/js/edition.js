@@ -32,62 +32,13 @@ VellumetAudio = (function (bridge) {
   let level = 0;
   let rate = 48000;
   let wave = null;
-  let spec = null;
   const viz = new Float32Array(model.VIZ_SIZE);
   let builtSize = -1;
   let roomTimer = 0;
 
-  // The spectrum the page draws, made from each tick's waveform exactly as
-  // the plug-in's bridge makes it.
-  const re = new Float32Array(N);
-  const im = new Float32Array(N);
-  const win = new Float32Array(N);
-  for (let i = 0; i < N; i++) win[i] = 0.5 - 0.5 * Math.cos((2 * Math.PI * i) / (N - 1));
-
-  function transform(re, im) {
-    const n = re.length;
-    for (let i = 1, j = 0; i < n; i++) {
-      let k = n >> 1;
-      while (j & k) { j ^= k; k >>= 1; }
-      j |= k;
-      if (i < j) {
-        let t = re[i]; re[i] = re[j]; re[j] = t;
-        t = im[i]; im[i] = im[j]; im[j] = t;
-      }
-    }
-    for (let len = 2; len <= n; len <<= 1) {
-      const half = len >> 1;
-      const angle = (-2 * Math.PI) / len;
-      const wr = Math.cos(angle), wi = Math.sin(angle);
-      for (let a = 0; a < n; a += len) {
-        let ur = 1, ui = 0;
-        for (let b = 0; b < half; b++) {
-          const k = a + b, m = k + half;
-          const tr = re[m] * ur - im[m] * ui;
-          const ti = re[m] * ui + im[m] * ur;
-          re[m] = re[k] - tr; im[m] = im[k] - ti;
-          re[k] = re[k] + tr; im[k] = im[k] + ti;
-          const nr = ur * wr - ui * wi;
-          ui = ur * wi + ui * wr;
-          ur = nr;
-        }
-      }
-    }
-  }
-
-  function updateSpectrum() {
-    for (let i = 0; i < N; i++) {
-      re[i] = wave[i] * win[i];
-      im[i] = 0;
-    }
-    transform(re, im);
-    if (!spec) spec = new Float32Array(N / 2).fill(-120);
-    const scale = 4 / (N * N);
-    for (let i = 0; i < N / 2; i++) {
-      const db = 10 * Math.log10((re[i] * re[i] + im[i] * im[i]) * scale + 1e-14);
-      spec[i] = 0.6 * spec[i] + 0.4 * db;
-    }
-  }
+  // The spectrum the page draws, made from each tick's waveform by the
+  // plug-in's bridge's own code.
+  const spectrum = bridge.makeSpectrum();
 
   function post(m, transfer) {
     if (node) node.port.postMessage(m, transfer || []);
@@ -103,7 +54,7 @@ VellumetAudio = (function (bridge) {
       for (let i = 0; i < viz.length; i++) viz[i] = d[TICK_VIZ + i];
       if (!wave) wave = new Float32Array(N);
       for (let i = 0; i < N; i++) wave[i] = d[TICK_WAVE + i];
-      updateSpectrum();
+      spectrum.update(wave);
       // Back to the worklet for a later tick.
       node.port.postMessage({ t: 'buf', data: d }, [d.buffer]);
       if (vizHandler) vizHandler(viz);
@@ -192,7 +143,7 @@ VellumetAudio = (function (bridge) {
     rate() { return rate; },
     level() { return level; },
     wave() { return wave; },
-    spectrum() { return spec; },
+    spectrum() { return spectrum.values(); },
     started() { return running; },
     setRoom(wet, size) {
       const w = Number(wet), s = Number(size);
