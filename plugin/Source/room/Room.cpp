@@ -25,14 +25,7 @@ void Room::prepare (double newRate, int maxBlock)
     sampleRate = newRate;
     const int block = std::max (1, maxBlock);
 
-    // No audio runs: a response still waiting is taken at once, and the
-    // convolution starts from silence.
-    if (auto* waiting = pending.exchange (nullptr))
-        current.reset (waiting);
-    previous.reset();
-    delete retired.exchange (nullptr);
-    if (current != nullptr)
-        current->reset();
+    installWaiting();
     fade.reset (newRate, 0.05);
     fade.setCurrentAndTargetValue (0.0f);
 
@@ -125,14 +118,20 @@ void Room::installNow()
 {
     const std::lock_guard<std::mutex> lock (builders);
 
-    // No audio runs during a prepare.
+    installWaiting();
+    fade.setCurrentAndTargetValue (0.0f);
+}
+
+void Room::installWaiting()
+{
+    // No audio runs (a prepare): a response still waiting is taken at once,
+    // and the convolution starts from silence.
     if (auto* waiting = pending.exchange (nullptr))
         current.reset (waiting);
     previous.reset();
     delete retired.exchange (nullptr);
     if (current != nullptr)
         current->reset();
-    fade.setCurrentAndTargetValue (0.0f);
 }
 
 void Room::jumpGains (float wet) noexcept

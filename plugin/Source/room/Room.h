@@ -74,6 +74,7 @@ public:
 
 private:
     bool buildLocked (float size);
+    void installWaiting();  // with `builders` held
     void collect() noexcept;
     void takeEngine() noexcept;
     bool skipSilence (float* left, float* right, int n) noexcept;
